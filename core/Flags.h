@@ -1,0 +1,187 @@
+#pragma once
+
+// The flag rules. Bits 5 and 3 are written as 0 except where a rule says otherwise
+// (increment, decrement, BIT copy them; block transfer and block I/O keep them).
+
+#include <array>
+#include <cstdint>
+
+#include "core/Z80Registers.h"
+
+namespace zx81 {
+
+namespace flagtables {
+
+constexpr bool evenParity(unsigned v) {
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 8; ++i) bits += (v >> i) & 1;
+  return (bits & 1) == 0;
+}
+
+constexpr std::array<uint8_t, 256> makeInc() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned r = 0; r < 256; ++r) {
+    t[r] = static_cast<uint8_t>((r & 0xA8) | (r == 0 ? 0x40 : 0) | ((r & 0x0F) == 0 ? 0x10 : 0) |
+                                (r == 0x80 ? 0x04 : 0));
+  }
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> makeDec() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned r = 0; r < 256; ++r) {
+    t[r] = static_cast<uint8_t>((r & 0xA8) | 0x02 | (r == 0 ? 0x40 : 0) |
+                                ((r & 0x0F) == 0x0F ? 0x10 : 0) | (r == 0x7F ? 0x04 : 0));
+  }
+  return t;
+}
+
+// S, Z and parity of a result, bits 5 and 3 clear.
+constexpr std::array<uint8_t, 256> makeSzp() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned r = 0; r < 256; ++r) {
+    t[r] = static_cast<uint8_t>((r & 0x80) | (r == 0 ? 0x40 : 0) | (evenParity(r) ? 0x04 : 0));
+  }
+  return t;
+}
+
+// S and Z of a result, bits 5 and 3 clear.
+constexpr std::array<uint8_t, 256> makeSz() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned r = 0; r < 256; ++r) t[r] = static_cast<uint8_t>((r & 0x80) | (r == 0 ? 0x40 : 0));
+  return t;
+}
+
+}  // namespace flagtables
+
+// F without C after an 8-bit increment / decrement, indexed by the result.
+inline constexpr std::array<uint8_t, 256> IncFlagTable = flagtables::makeInc();
+inline constexpr std::array<uint8_t, 256> DecFlagTable = flagtables::makeDec();
+inline constexpr std::array<uint8_t, 256> SzpFlagTable = flagtables::makeSzp();
+inline constexpr std::array<uint8_t, 256> SzFlagTable = flagtables::makeSz();
+
+// ---- 8-bit arithmetic and logic on A ----
+
+inline void add8(Z80Registers& r, uint8_t s, unsigned c = 0) {
+  const unsigned a = r.A;
+  const unsigned sum = a + s + c;
+  const auto res = static_cast<uint8_t>(sum);
+  r.F = static_cast<uint8_t>(SzFlagTable[res] | (((a & 0x0F) + (s & 0x0F) + c) > 0x0F ? FlagH : 0) |
+                             ((~(a ^ s) & (a ^ res) & 0x80) ? FlagPV : 0) | (sum > 0xFF ? FlagC : 0));
+  r.A = res;
+}
+inline void adc8(Z80Registers& r, uint8_t s) { add8(r, s, r.F & FlagC); }
+
+// Flags of A - s - c; returns the difference.
+inline uint8_t subtractFlags(Z80Registers& r, uint8_t s, unsigned c) {
+  const unsigned a = r.A;
+  const unsigned diff = a - s - c;
+  const auto res = static_cast<uint8_t>(diff);
+  r.F = static_cast<uint8_t>(SzFlagTable[res] | ((a & 0x0F) < (s & 0x0F) + c ? FlagH : 0) |
+                             (((a ^ s) & (a ^ res) & 0x80) ? FlagPV : 0) | FlagN |
+                             (a < s + c ? FlagC : 0));
+  return res;
+}
+inline void sub8(Z80Registers& r, uint8_t s) { r.A = subtractFlags(r, s, 0); }
+inline void sbc8(Z80Registers& r, uint8_t s) { r.A = subtractFlags(r, s, r.F & FlagC); }
+inline void cp8(Z80Registers& r, uint8_t s) { subtractFlags(r, s, 0); }
+inline void and8(Z80Registers& r, uint8_t s) {
+  r.A &= s;
+  r.F = static_cast<uint8_t>(SzpFlagTable[r.A] | FlagH);
+}
+inline void xor8(Z80Registers& r, uint8_t s) {
+  r.A ^= s;
+  r.F = SzpFlagTable[r.A];
+}
+inline void or8(Z80Registers& r, uint8_t s) {
+  r.A |= s;
+  r.F = SzpFlagTable[r.A];
+}
+
+// The eight accumulator operations in opcode order (bits 5-3): ADD ADC SUB SBC AND XOR OR CP.
+template <unsigned Op>
+inline void alu8(Z80Registers& r, uint8_t s) {
+  static_assert(Op < 8);
+  if constexpr (Op == 0) add8(r, s);
+  else if constexpr (Op == 1) adc8(r, s);
+  else if constexpr (Op == 2) sub8(r, s);
+  else if constexpr (Op == 3) sbc8(r, s);
+  else if constexpr (Op == 4) and8(r, s);
+  else if constexpr (Op == 5) xor8(r, s);
+  else if constexpr (Op == 6) or8(r, s);
+  else cp8(r, s);
+}
+
+inline uint8_t inc8(Z80Registers& r, uint8_t v) {
+  const auto res = static_cast<uint8_t>(v + 1);
+  r.F = static_cast<uint8_t>((r.F & FlagC) | IncFlagTable[res]);
+  return res;
+}
+inline uint8_t dec8(Z80Registers& r, uint8_t v) {
+  const auto res = static_cast<uint8_t>(v - 1);
+  r.F = static_cast<uint8_t>((r.F & FlagC) | DecFlagTable[res]);
+  return res;
+}
+
+// ---- rotations and shifts of a register or memory byte (CB group 0), by bits 5-3:
+// RLC RRC RL RR SLA SRA SLL SRL. Returns the result and sets F by the rotate rule.
+template <unsigned Op>
+inline uint8_t rotateShift(Z80Registers& r, uint8_t v) {
+  static_assert(Op < 8);
+  unsigned res;
+  unsigned carry;
+  if constexpr (Op == 0) { carry = v >> 7; res = (v << 1) | carry; }
+  else if constexpr (Op == 1) { carry = v & 1; res = (v >> 1) | (carry << 7); }
+  else if constexpr (Op == 2) { carry = v >> 7; res = (v << 1) | (r.F & FlagC); }
+  else if constexpr (Op == 3) { carry = v & 1; res = (v >> 1) | ((r.F & FlagC) << 7); }
+  else if constexpr (Op == 4) { carry = v >> 7; res = v << 1; }
+  else if constexpr (Op == 5) { carry = v & 1; res = (v >> 1) | (v & 0x80); }
+  else if constexpr (Op == 6) { carry = v >> 7; res = (v << 1) | 1; }
+  else { carry = v & 1; res = v >> 1; }
+  const auto out = static_cast<uint8_t>(res);
+  r.F = static_cast<uint8_t>(SzpFlagTable[out] | carry);
+  return out;
+}
+
+// BIT n on v: Z = bit clear, H = 1, N = 0, P/V = 0, S and bits 5, 3 from v, C kept.
+inline void testBit(Z80Registers& r, uint8_t v, uint8_t mask) {
+  r.F = static_cast<uint8_t>((r.F & FlagC) | FlagH | (v & (FlagS | Flag5 | Flag3)) |
+                             ((v & mask) ? 0 : FlagZ));
+}
+
+// ---- 16-bit arithmetic ----
+
+// ADD HL/IX/IY,v: H from bit 11, C from bit 15, N = 0, bits 5 and 3 = 0, S Z P/V kept.
+inline uint16_t add16(Z80Registers& r, uint16_t x, uint16_t v) {
+  const unsigned sum = unsigned{x} + v;
+  r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | FlagPV)) |
+                             (((x & 0x0FFF) + (v & 0x0FFF)) > 0x0FFF ? FlagH : 0) |
+                             (sum > 0xFFFF ? FlagC : 0));
+  return static_cast<uint16_t>(sum);
+}
+
+inline void adc16(Z80Registers& r, uint16_t v) {
+  const unsigned x = r.HL;
+  const unsigned c = r.F & FlagC;
+  const unsigned sum = x + v + c;
+  const auto res = static_cast<uint16_t>(sum);
+  r.F = static_cast<uint8_t>(((res >> 8) & FlagS) | (res == 0 ? FlagZ : 0) |
+                             (((x & 0x0FFF) + (v & 0x0FFF) + c) > 0x0FFF ? FlagH : 0) |
+                             ((~(x ^ v) & (x ^ res) & 0x8000) ? FlagPV : 0) |
+                             (sum > 0xFFFF ? FlagC : 0));
+  r.HL = res;
+}
+
+inline void sbc16(Z80Registers& r, uint16_t v) {
+  const unsigned x = r.HL;
+  const unsigned c = r.F & FlagC;
+  const unsigned diff = x - v - c;
+  const auto res = static_cast<uint16_t>(diff);
+  r.F = static_cast<uint8_t>(((res >> 8) & FlagS) | (res == 0 ? FlagZ : 0) |
+                             ((x & 0x0FFF) < (v & 0x0FFF) + c ? FlagH : 0) |
+                             (((x ^ v) & (x ^ res) & 0x8000) ? FlagPV : 0) | FlagN |
+                             (x < v + c ? FlagC : 0));
+  r.HL = res;
+}
+
+}  // namespace zx81

@@ -1,0 +1,232 @@
+#pragma once
+
+// The Z80 processor: register file, memory with its access kinds, the T-state counter and
+// the five dispatch tables. Handlers are generated per opcode at compile time (see
+// MainTable.h, CbTable.h, EdTable.h, IndexTable.h), so nothing is decoded while running.
+//
+// The core is a template over its Bus, which fixes the memory configuration at compile
+// time and receives what lies outside the processor:
+//
+//   static constexpr bool kZx81;        // true: ZX81 rules (instruction fetches with bit 15
+//                                       // cleared, writes below 0x2000 skipped, PC >= 0x8000
+//                                       // generates a display line, ED FA..FD are traps);
+//                                       // false: flat 64 KB, every address writable.
+//   uint8_t readPort(uint16_t port);
+//   void writePort(uint16_t port, uint8_t value);
+//   void illegalInstruction();          // opcode without an instruction
+//   // kZx81 only:
+//   void generateDisplayLine();
+//   void saveNameTrap(); void saveTrap(); void loadTrap(); void drawTextRow();
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "core/AddressSpace.h"
+#include "core/Z80Registers.h"
+
+namespace zx81 {
+
+template <class Bus>
+class Z80Core {
+ public:
+  using Handler = void (*)(Z80Core&);
+
+  Z80Registers regs{};
+  AddressSpace memory{};
+  int32_t tStateCounter = 0;  // T-states in the current scan line
+  uint16_t indexedAddress = 0;  // IX/IY + d, set by the DD CB / FD CB prefix
+  Bus* bus = nullptr;
+
+  explicit Z80Core(Bus* b = nullptr) : bus(b) {}
+
+  // One processor step: an instruction, or (ZX81, PC bit 15 set) one display line.
+  void runInstruction() {
+    if constexpr (Bus::kZx81) {
+      if (regs.PC & 0x8000) {
+        bus->generateDisplayLine();
+        return;
+      }
+    }
+    executeInstruction();
+  }
+
+  // The step without the PC bit 15 test; display generation uses it for the display
+  // file's instruction bytes.
+  void executeInstruction();
+
+  // ---- memory access kinds ----
+  static constexpr uint16_t fetchMask = Bus::kZx81 ? 0x7FFF : 0xFFFF;
+
+  uint8_t fetchOpcode() {
+    ++regs.refreshCounter;
+    return memory.bytes[regs.PC++ & fetchMask];
+  }
+  uint8_t fetchByte() { return memory.bytes[regs.PC++ & fetchMask]; }
+  uint16_t fetchWord() {
+    const uint16_t a = regs.PC & fetchMask;
+    regs.PC += 2;
+    if constexpr (Bus::kZx81) {
+      // a + 1 is at most 0x8000: the high byte of a word at 0x7FFF comes from 0x8000.
+      return static_cast<uint16_t>(memory.bytes[a] | (memory.bytes[a + 1] << 8));
+    } else {
+      return static_cast<uint16_t>(memory.bytes[a] |
+                                   (memory.bytes[static_cast<uint16_t>(a + 1)] << 8));
+    }
+  }
+  uint8_t readByte(uint16_t a) const { return memory.bytes[a]; }
+  uint16_t readWord(uint16_t a) const {
+    if constexpr (Bus::kZx81) {
+      return static_cast<uint16_t>(memory.bytes[a] | (memory.bytes[a + 1u] << 8));  // guard byte
+    } else {
+      return static_cast<uint16_t>(memory.bytes[a] |
+                                   (memory.bytes[static_cast<uint16_t>(a + 1)] << 8));
+    }
+  }
+  void writeByte(uint16_t a, uint8_t v) {
+    if constexpr (Bus::kZx81) {
+      if (a < 0x2000) return;
+    }
+    memory.bytes[a] = v;
+  }
+  void writeWord(uint16_t a, uint16_t v) {
+    if constexpr (Bus::kZx81) {
+      if (a < 0x2000) return;  // one test on a: a write at 0x1FFF leaves 0x2000 alone too
+      memory.bytes[a] = static_cast<uint8_t>(v);
+      if (a != 0xFFFF) memory.bytes[a + 1] = static_cast<uint8_t>(v >> 8);
+    } else {
+      memory.bytes[a] = static_cast<uint8_t>(v);
+      memory.bytes[static_cast<uint16_t>(a + 1)] = static_cast<uint8_t>(v >> 8);
+    }
+  }
+
+  void push(uint16_t v) {
+    regs.SP = static_cast<uint16_t>(regs.SP - 2);
+    writeWord(regs.SP, v);
+  }
+  uint16_t pop() {
+    const uint16_t v = readWord(regs.SP);
+    regs.SP = static_cast<uint16_t>(regs.SP + 2);
+    return v;
+  }
+
+  // ---- interrupt model ----
+  void stepPastHalt() {
+    if (memory.bytes[regs.PC & fetchMask] == 0x76) ++regs.PC;
+  }
+  void acceptInterrupt() {
+    if (!regs.IFF1) return;
+    regs.IFF1 = 0;
+    regs.IFF2 = 0;
+    stepPastHalt();
+    if (regs.interruptMode == 2) {
+      enterInterruptMode2();
+    } else {
+      restart(0x38);  // modes 0 and 1 both act as RST 38
+    }
+  }
+  void acceptNmi() {
+    stepPastHalt();
+    push(regs.PC);
+    regs.PC = 0x0066;
+  }
+  void enterInterruptMode2() {
+    push(regs.PC);
+    regs.PC = readWord(static_cast<uint16_t>((regs.I << 8) | 0xFF));
+  }
+  // RST p: 11 T-states, push the return address, continue at p.
+  void restart(uint16_t p) {
+    tStateCounter += 11;
+    push(regs.PC);
+    regs.PC = p;
+  }
+
+  // ---- prefix handlers and the illegal-instruction path ----
+  static void illegalInstruction(Z80Core& c) { c.bus->illegalInstruction(); }
+  static void cbPrefix(Z80Core& c);
+  static void edPrefix(Z80Core& c);
+  // DD (IY = false) and FD (IY = true), from the MainTable and from the IndexTable.
+  template <bool IY>
+  static void indexPrefix(Z80Core& c);
+  template <bool IY>
+  static void indexBitPrefix(Z80Core& c);
+
+  uint16_t& indexRegister(bool iy) { return iy ? regs.IY : regs.IX; }
+};
+
+}  // namespace zx81
+
+#include "core/CbTable.h"
+#include "core/EdTable.h"
+#include "core/IndexTable.h"
+#include "core/MainTable.h"
+
+namespace zx81 {
+
+template <class Ops, std::size_t... I>
+constexpr auto buildDispatchTable(std::index_sequence<I...>) {
+  return std::array<typename Ops::Handler, 256>{&Ops::template handler<static_cast<uint8_t>(I)>...};
+}
+
+// The five tables. The IndexTable and IndexBitTable are each one template, instantiated
+// once for IX and once for IY: "the register the last prefix selected" is then fixed per
+// entry instead of being looked up at run time.
+template <class Core>
+struct DispatchTables {
+  static constexpr auto Main = buildDispatchTable<MainTable<Core>>(std::make_index_sequence<256>{});
+  static constexpr auto Cb = buildDispatchTable<CbTable<Core>>(std::make_index_sequence<256>{});
+  static constexpr auto Ed = buildDispatchTable<EdTable<Core>>(std::make_index_sequence<256>{});
+  static constexpr auto IndexX =
+      buildDispatchTable<IndexTable<Core, false>>(std::make_index_sequence<256>{});
+  static constexpr auto IndexY =
+      buildDispatchTable<IndexTable<Core, true>>(std::make_index_sequence<256>{});
+  static constexpr auto IndexBitX =
+      buildDispatchTable<IndexBitTable<Core, false>>(std::make_index_sequence<256>{});
+  static constexpr auto IndexBitY =
+      buildDispatchTable<IndexBitTable<Core, true>>(std::make_index_sequence<256>{});
+};
+
+template <class Bus>
+inline void Z80Core<Bus>::executeInstruction() {
+  const uint8_t op = fetchOpcode();
+  DispatchTables<Z80Core>::Main[op](*this);
+}
+
+template <class Bus>
+inline void Z80Core<Bus>::cbPrefix(Z80Core& c) {
+  const uint8_t op = c.fetchOpcode();
+  DispatchTables<Z80Core>::Cb[op](c);
+}
+
+template <class Bus>
+inline void Z80Core<Bus>::edPrefix(Z80Core& c) {
+  const uint8_t op = c.fetchOpcode();
+  DispatchTables<Z80Core>::Ed[op](c);
+}
+
+template <class Bus>
+template <bool IY>
+inline void Z80Core<Bus>::indexPrefix(Z80Core& c) {
+  const uint8_t op = c.fetchOpcode();
+  if constexpr (IY) {
+    DispatchTables<Z80Core>::IndexY[op](c);
+  } else {
+    DispatchTables<Z80Core>::IndexX[op](c);
+  }
+}
+
+// DD CB d op / FD CB d op: neither d nor op counts as an opcode fetch for R.
+template <class Bus>
+template <bool IY>
+inline void Z80Core<Bus>::indexBitPrefix(Z80Core& c) {
+  const auto d = static_cast<int8_t>(c.fetchByte());
+  c.indexedAddress = static_cast<uint16_t>(c.indexRegister(IY) + d);
+  const uint8_t op = c.fetchByte();
+  if constexpr (IY) {
+    DispatchTables<Z80Core>::IndexBitY[op](c);
+  } else {
+    DispatchTables<Z80Core>::IndexBitX[op](c);
+  }
+}
+
+}  // namespace zx81

@@ -1,0 +1,55 @@
+#pragma once
+
+// The host platform layer: the visible frame, key states, the clock tick, console text.
+// Two implementations: the SDL2 window (SdlHost) and the headless host (HeadlessHost).
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zx81 {
+
+inline constexpr int kFrameWidth = 320;
+inline constexpr int kFrameHeight = 200;
+inline constexpr int kFrameBytes = kFrameWidth * kFrameHeight;
+
+// 128 entries indexed by set-1 scan code (release bit removed): 0x80 held, 0 released.
+using KeyStateTable = std::array<uint8_t, 128>;
+// The visible picture: 320 x 200 palette indices of the default VGA palette, row-major.
+using FrameMemory = std::array<uint8_t, kFrameBytes>;
+
+// Thrown to end the program through the exit sequence; carries the exit code.
+struct ProgramExit {
+  int code = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  KeyStateTable keyStates{};
+  FrameMemory frameMemory{};
+
+  virtual void setGraphicsMode() = 0;
+  virtual void setTextMode() = 0;
+  // Clears the KeyStateTable and starts delivering key events into it.
+  virtual void installKeyboardHandler() { keyStates.fill(0); }
+  virtual void restoreKeyboardHandler() {}
+  // Low 16 bits of a tick counting 1,193,182 / 65,536 times a second.
+  virtual uint16_t readTick() = 0;
+
+  // Brings host events (window keys, window close) into the KeyStateTable and shows the
+  // FrameMemory if it is due; called by the main loop at every 256-line point.
+  virtual void pollEvents() = 0;
+  // Called by every loop that waits without emulated time passing (release waits, tick
+  // waits, the debugger's key waits): shows the FrameMemory, delivers pending events and
+  // yields to the host. Returns false when the wait can never end (headless with no
+  // scripted input left).
+  virtual bool waitForInput() = 0;
+
+  virtual void setTitle(const std::string& /*title*/) {}
+  virtual void printText(std::string_view text);
+};
+
+}  // namespace zx81

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zx81 {
+
+// Which routine the main loop calls to advance the machine.
+enum class RunMode : uint8_t { Normal = 0, SingleStep = 1, ToBreakpoint = 2, StepOver = 3 };
+
+inline constexpr int32_t kSpeedUnpaced = 9;
+inline constexpr int32_t kSpeedPaced = 3;
+
+// Everything of the emulated machine besides memory, the registers and the T-state counter
+// (those live in the processor core). Cleared by every reset except speedSetting.
+struct MachineState {
+  RunMode runMode = RunMode::Normal;
+  uint16_t dumpAddress = 0;
+  uint16_t breakpointAddress = 0;
+  int32_t speedSetting = kSpeedUnpaced;
+  uint16_t lastTick = 0;
+  int32_t pacingCounter = 1;
+  uint32_t framesSeen = 0;
+  bool nmiGeneratorOn = false;
+  uint32_t scanLineCounter = 0;
+  uint32_t displayLine = 0;
+  uint8_t lineCounter = 0;  // 0..7
+  bool vsyncJustEnded = false;
+  uint8_t colourScheme = 0;  // 0..3
+  uint32_t paperColour = 0;  // palette index in all four bytes
+  uint32_t inkColour = 0;    // palette index in all four bytes
+  uint8_t frameCounter = 0;  // 0..3
+};
+
+// Video state that a reset leaves alone.
+struct VideoState {
+  bool vsyncActive = false;
+  uint32_t vsyncChangeLine = 0;
+  bool screenBlanked = false;
+  uint32_t linePosition = 3 * 320 + 32;  // BackBuffer offset of the next display line
+  uint32_t pixelPosition = 0;            // BackBuffer offset of the next character's pixels
+};
+
+}  // namespace zx81

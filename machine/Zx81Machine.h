@@ -1,0 +1,91 @@
+#pragma once
+
+// The ZX81 around the processor: memory map and reset, ports with the NMI generator and
+// vertical sync, display generation, the fast text-row trap, the keyboard matrix and the
+// program-file traps. Several machines may live in one process.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/Z80Core.h"
+#include "host/Host.h"
+#include "machine/MachineState.h"
+
+namespace zx81 {
+
+inline constexpr int kBackBufferBytes = 320 * 200;
+using BackBuffer = std::array<uint8_t, kBackBufferBytes>;
+
+// What the machine asks of the program around it.
+class MachineHooks {
+ public:
+  virtual ~MachineHooks() = default;
+  // A frame drawn into the BackBuffer has ended: copy it to the visible frame.
+  virtual void presentFrame() = 0;
+  // An opcode without an instruction: open the debugger, then end the program (throws
+  // ProgramExit; never returns normally).
+  virtual void illegalInstruction() = 0;
+};
+
+class Zx81Machine {
+ public:
+  static constexpr bool kZx81 = true;  // the core's memory configuration
+  using Core = Z80Core<Zx81Machine>;
+
+  // keyStates: the host's KeyStateTable, read by the keyboard matrix.
+  Zx81Machine(const KeyStateTable& keyStates, MachineHooks& hooks);
+
+  Core cpu;
+  MachineState state;
+  VideoState video;
+  BackBuffer backBuffer{};
+  std::array<uint8_t, 8> keyboardRows{};  // one byte per half-row, clear bit = pressed
+
+  // Configuration, kept across resets.
+  std::string romPath = "Zx81.Rom";
+  // Directory that paths built from ZX81 names must stay inside (empty: current dir).
+  std::string programDirectory;
+  // Bytes the last reset read from the ROM file (0: missing or unreadable).
+  std::size_t romBytesRead = 0;
+
+  // ---- reset and ROM ----
+  void resetMachine();
+  std::size_t readFileToMemory(const std::string& path, uint16_t address);
+
+  // ---- colours (the BackBuffer fill that the reset and the hot keys use) ----
+  void fillPaper();
+  void applyColourScheme();
+
+  // ---- keyboard matrix ----
+  void rebuildKeyboardRows();
+
+  // ---- ports, NMI generator, vertical sync ----
+  uint8_t readPort(uint16_t port);
+  void writePort(uint16_t port, uint8_t value);
+  void setVsync(bool on);
+  void endFrame();
+
+  // ---- display ----
+  void generateDisplayLine();
+  void drawTextRow();
+  void drawCharacterCell(uint8_t code, uint32_t position);
+
+  // ---- program files ----
+  void initProgramName(int argc, const char* const* argv);
+  void setProgramName(const std::string& name);  // the command-line argument, used as given
+  const std::string& programName() const { return programName_; }
+  void saveNameTrap();
+  void saveTrap();
+  void loadTrap();
+
+  // ---- called by the core ----
+  void illegalInstruction() { hooks_->illegalInstruction(); }
+
+ private:
+  const KeyStateTable* keyStates_;
+  MachineHooks* hooks_;
+  std::string programName_;
+};
+
+}  // namespace zx81
