@@ -11,6 +11,7 @@ std::size_t Zx81Machine::readFileToMemory(const std::string&, uint16_t) { return
 void Zx81Machine::fillPaper() {}
 void Zx81Machine::applyColourScheme() {}
 void Zx81Machine::rebuildKeyboardRows() {}
+void Zx81Machine::finishScanLine() { cpu.tStateCounter -= 208; ++state.scanLineCounter; }
 uint8_t Zx81Machine::readPort(uint16_t) { return 0xFF; }
 void Zx81Machine::writePort(uint16_t, uint8_t) {}
 void Zx81Machine::setVsync(bool) {}

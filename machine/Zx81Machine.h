@@ -60,6 +60,11 @@ class Zx81Machine {
   // ---- keyboard matrix ----
   void rebuildKeyboardRows();
 
+  // ---- scan lines ----
+  // The end of a scan line, once TStateCounter has reached 208: takes 208 off, delivers
+  // the NMI (A' = 0xFF) or its short cut while the generator is on, counts the line.
+  void finishScanLine();
+
   // ---- ports, NMI generator, vertical sync ----
   uint8_t readPort(uint16_t port);
   void writePort(uint16_t port, uint8_t value);
