@@ -31,6 +31,7 @@ template <class Bus>
 class Z80Core {
  public:
   using Handler = void (*)(Z80Core&);
+  using BusType = Bus;
 
   Z80Registers regs{};
   AddressSpace memory{};
