@@ -1,10 +1,15 @@
 #pragma once
 
 // CbTable: the byte after a CB prefix. Included by Z80Core.h.
+//
+// Bits 7-6 choose the group (rotate/shift, BIT, RES, SET), bits 5-3 the operation or bit
+// number, bits 2-0 the operand (6 = the byte at HL). All 256 entries are instructions,
+// SLL (30-37) included. Costs: 8 on a register; 15 on (HL), 12 for BIT n,(HL).
 
 #include <cstdint>
 
 #include "core/Flags.h"
+#include "core/MainTable.h"
 
 namespace zx81 {
 
@@ -14,7 +19,28 @@ struct CbTable {
 
   template <uint8_t Op>
   static void handler(Core& c) {
-    Core::illegalInstruction(c);
+    constexpr unsigned x = Op >> 6;
+    constexpr unsigned y = (Op >> 3) & 7;
+    constexpr unsigned z = Op & 7;
+    constexpr uint8_t kMask = static_cast<uint8_t>(1u << y);
+    Z80Registers& r = c.regs;
+
+    if constexpr (z == 6) {
+      c.tStateCounter += x == 1 ? 12 : 15;
+      const uint8_t v = c.readByte(r.HL);
+      // Below 0x2000 the write is skipped; the flags still show the computed result.
+      if constexpr (x == 0) c.writeByte(r.HL, rotateShift<y>(r, v));
+      else if constexpr (x == 1) testBit(r, v, kMask);
+      else if constexpr (x == 2) c.writeByte(r.HL, static_cast<uint8_t>(v & ~kMask));
+      else c.writeByte(r.HL, static_cast<uint8_t>(v | kMask));
+    } else {
+      c.tStateCounter += 8;
+      uint8_t& reg = operands::reg8<z>(r);
+      if constexpr (x == 0) reg = rotateShift<y>(r, reg);
+      else if constexpr (x == 1) testBit(r, reg, kMask);
+      else if constexpr (x == 2) reg = static_cast<uint8_t>(reg & ~kMask);
+      else reg = static_cast<uint8_t>(reg | kMask);
+    }
   }
 };
 

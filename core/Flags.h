@@ -149,6 +149,62 @@ inline void testBit(Z80Registers& r, uint8_t v, uint8_t mask) {
                              ((v & mask) ? 0 : FlagZ));
 }
 
+// ---- accumulator rotations (RLCA RRCA RLA RRA, by bits 5-3 of 07 0F 17 1F) ----
+// C = the bit moved out, H = N = 0, bits 5 and 3 = 0, S Z P/V kept.
+template <unsigned Op>
+inline void rotateAccumulator(Z80Registers& r) {
+  static_assert(Op < 4);
+  const unsigned a = r.A;
+  unsigned res;
+  unsigned carry;
+  if constexpr (Op == 0) { carry = a >> 7; res = (a << 1) | carry; }
+  else if constexpr (Op == 1) { carry = a & 1; res = (a >> 1) | (carry << 7); }
+  else if constexpr (Op == 2) { carry = a >> 7; res = (a << 1) | (r.F & FlagC); }
+  else { carry = a & 1; res = (a >> 1) | ((r.F & FlagC) << 7); }
+  r.A = static_cast<uint8_t>(res);
+  r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | FlagPV)) | carry);
+}
+
+// DAA. Both corrections test A as it was before either; N chooses the direction and is
+// kept. H afterwards is 1 exactly when the low correction was applied.
+inline void daa(Z80Registers& r) {
+  const unsigned a = r.A;
+  const unsigned f = r.F;
+  const bool low = (a & 0x0F) > 9 || (f & FlagH);
+  const bool high = a > 0x99 || (f & FlagC);
+  unsigned res = a;
+  unsigned carry;
+  if (!(f & FlagN)) {
+    if (low) res += 0x06;
+    carry = high ? FlagC : 0;
+    if (high) res += 0x60;
+  } else {
+    carry = low && ((f & FlagC) || a < 6) ? FlagC : 0;
+    if (low) res -= 0x06;
+    if (high) {
+      res -= 0x60;
+      carry = FlagC;
+    }
+  }
+  r.A = static_cast<uint8_t>(res);
+  r.F = static_cast<uint8_t>(SzpFlagTable[r.A] | (low ? FlagH : 0) | (f & FlagN) | carry);
+}
+
+// CPL: H = N = 1, bits 5 and 3 = 0, S Z P/V C kept.
+inline void cpl(Z80Registers& r) {
+  r.A = static_cast<uint8_t>(~r.A);
+  r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | FlagPV | FlagC)) | FlagH | FlagN);
+}
+// SCF: C = 1, H = N = 0, bits 5 and 3 = 0, S Z P/V kept.
+inline void scf(Z80Registers& r) {
+  r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | FlagPV)) | FlagC);
+}
+// CCF: H = the old C, C inverted, N = 0, bits 5 and 3 = 0, S Z P/V kept.
+inline void ccf(Z80Registers& r) {
+  const unsigned c = r.F & FlagC;
+  r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | FlagPV)) | (c << 4) | (c ^ FlagC));
+}
+
 // ---- 16-bit arithmetic ----
 
 // ADD HL/IX/IY,v: H from bit 11, C from bit 15, N = 0, bits 5 and 3 = 0, S Z P/V kept.

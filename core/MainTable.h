@@ -1,6 +1,12 @@
 #pragma once
 
 // MainTable: the handler of every first opcode byte. Included by Z80Core.h.
+//
+// One template, instantiated per opcode: the opcode's bit fields (x = bits 7-6,
+// y = bits 5-3, z = bits 2-0, p = bits 5-4, q = bit 3) select the operation and operands
+// with `if constexpr`, so each entry is a short fixed handler. Every handler adds its whole
+// cost first, before any fetch, memory or port access; a conditional instruction adds its
+// extra cost only when the condition holds.
 
 #include <cstdint>
 
@@ -8,24 +14,300 @@
 
 namespace zx81 {
 
+// Operand selection shared by the unprefixed and CB tables; all resolved at compile time.
+namespace operands {
+
+// r by its 3-bit code: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 7 A (6, the byte at HL, is handled
+// by the callers).
+template <unsigned R>
+inline uint8_t& reg8(Z80Registers& r) {
+  static_assert(R < 8 && R != 6);
+  if constexpr (R == 0) return r.B;
+  else if constexpr (R == 1) return r.C;
+  else if constexpr (R == 2) return r.D;
+  else if constexpr (R == 3) return r.E;
+  else if constexpr (R == 4) return r.H;
+  else if constexpr (R == 5) return r.L;
+  else return r.A;
+}
+
+// rr by bits 5-4: 0 BC, 1 DE, 2 HL, 3 SP.
+template <unsigned P>
+inline uint16_t& pairSp(Z80Registers& r) {
+  static_assert(P < 4);
+  if constexpr (P == 0) return r.BC;
+  else if constexpr (P == 1) return r.DE;
+  else if constexpr (P == 2) return r.HL;
+  else return r.SP;
+}
+
+// qq by bits 5-4, for PUSH and POP: 0 BC, 1 DE, 2 HL, 3 AF.
+template <unsigned P>
+inline uint16_t& pairAf(Z80Registers& r) {
+  static_assert(P < 4);
+  if constexpr (P == 3) return r.AF;
+  else return pairSp<P>(r);
+}
+
+// cc by bits 5-3: NZ Z NC C PO PE P M.
+template <unsigned Cc>
+inline bool condition(const Z80Registers& r) {
+  static_assert(Cc < 8);
+  constexpr uint8_t kFlag = Cc < 2 ? FlagZ : Cc < 4 ? FlagC : Cc < 6 ? FlagPV : FlagS;
+  if constexpr (Cc & 1) return (r.F & kFlag) != 0;
+  else return (r.F & kFlag) == 0;
+}
+
+}  // namespace operands
+
 template <class Core>
 struct MainTable {
   using Handler = void (*)(Core&);
 
   template <uint8_t Op>
   static void handler(Core& c) {
-    if constexpr (Op == 0xCB) {
-      Core::cbPrefix(c);
-    } else if constexpr (Op == 0xED) {
-      Core::edPrefix(c);
-    } else if constexpr (Op == 0xDD) {
-      Core::template indexPrefix<false>(c);
-    } else if constexpr (Op == 0xFD) {
-      Core::template indexPrefix<true>(c);
-    } else if constexpr (Op == 0x00) {  // NOP
-      c.tStateCounter += 4;
+    using namespace operands;
+    constexpr unsigned x = Op >> 6;
+    constexpr unsigned y = (Op >> 3) & 7;
+    constexpr unsigned z = Op & 7;
+    constexpr unsigned p = y >> 1;
+    constexpr unsigned q = y & 1;
+    Z80Registers& r = c.regs;
+
+    if constexpr (x == 1) {
+      if constexpr (Op == 0x76) {  // HALT: executed again at every step until an interrupt
+        c.tStateCounter += 4;
+        --r.PC;
+      } else if constexpr (y == 6) {  // LD (HL),r
+        c.tStateCounter += 7;
+        c.writeByte(r.HL, reg8<z>(r));
+      } else if constexpr (z == 6) {  // LD r,(HL)
+        c.tStateCounter += 7;
+        reg8<y>(r) = c.readByte(r.HL);
+      } else {  // LD r,r'
+        c.tStateCounter += 4;
+        if constexpr (y != z) reg8<y>(r) = reg8<z>(r);
+      }
+    } else if constexpr (x == 2) {  // ALU r
+      if constexpr (z == 6) {
+        c.tStateCounter += 7;
+        alu8<y>(r, c.readByte(r.HL));
+      } else {
+        c.tStateCounter += 4;
+        alu8<y>(r, reg8<z>(r));
+      }
+    } else if constexpr (x == 0) {
+      quarter0<Op, y, z, p, q>(c);
     } else {
-      Core::illegalInstruction(c);
+      quarter3<Op, y, z, p, q>(c);
+    }
+  }
+
+ private:
+  // Relative jump: the displacement counts from the byte after it.
+  static void jumpRelative(Core& c, uint8_t e) {
+    c.regs.PC = static_cast<uint16_t>(c.regs.PC + static_cast<int8_t>(e));
+  }
+
+  // Opcodes 00-3F.
+  template <uint8_t Op, unsigned y, unsigned z, unsigned p, unsigned q>
+  static void quarter0(Core& c) {
+    Z80Registers& r = c.regs;
+    using namespace operands;
+    if constexpr (z == 0) {
+      if constexpr (y == 0) {  // NOP
+        c.tStateCounter += 4;
+      } else if constexpr (y == 1) {  // EX AF,AF'
+        c.tStateCounter += 4;
+        const uint16_t t = r.AF;
+        r.AF = r.AF_;
+        r.AF_ = t;
+      } else if constexpr (y == 2) {  // DJNZ e
+        c.tStateCounter += 8;
+        const uint8_t e = c.fetchByte();
+        if (--r.B != 0) {
+          c.tStateCounter += 5;
+          jumpRelative(c, e);
+        }
+      } else if constexpr (y == 3) {  // JR e
+        c.tStateCounter += 12;
+        jumpRelative(c, c.fetchByte());
+      } else {  // JR cc,e (NZ Z NC C)
+        c.tStateCounter += 7;
+        const uint8_t e = c.fetchByte();
+        if (condition<y - 4>(r)) {
+          c.tStateCounter += 5;
+          jumpRelative(c, e);
+        }
+      }
+    } else if constexpr (z == 1) {
+      if constexpr (q == 0) {  // LD rr,nn
+        c.tStateCounter += 10;
+        pairSp<p>(r) = c.fetchWord();
+      } else {  // ADD HL,rr
+        c.tStateCounter += 11;
+        r.HL = add16(r, r.HL, pairSp<p>(r));
+      }
+    } else if constexpr (z == 2) {
+      if constexpr (Op == 0x02) {  // LD (BC),A
+        c.tStateCounter += 7;
+        c.writeByte(r.BC, r.A);
+      } else if constexpr (Op == 0x12) {  // LD (DE),A
+        c.tStateCounter += 7;
+        c.writeByte(r.DE, r.A);
+      } else if constexpr (Op == 0x22) {  // LD (nn),HL
+        c.tStateCounter += 16;
+        c.writeWord(c.fetchWord(), r.HL);
+      } else if constexpr (Op == 0x32) {  // LD (nn),A
+        c.tStateCounter += 13;
+        c.writeByte(c.fetchWord(), r.A);
+      } else if constexpr (Op == 0x0A) {  // LD A,(BC)
+        c.tStateCounter += 7;
+        r.A = c.readByte(r.BC);
+      } else if constexpr (Op == 0x1A) {  // LD A,(DE)
+        c.tStateCounter += 7;
+        r.A = c.readByte(r.DE);
+      } else if constexpr (Op == 0x2A) {  // LD HL,(nn)
+        c.tStateCounter += 16;
+        r.HL = c.readWord(c.fetchWord());
+      } else {  // 3A: LD A,(nn)
+        c.tStateCounter += 13;
+        r.A = c.readByte(c.fetchWord());
+      }
+    } else if constexpr (z == 3) {  // INC rr / DEC rr
+      c.tStateCounter += 6;
+      if constexpr (q == 0) ++pairSp<p>(r);
+      else --pairSp<p>(r);
+    } else if constexpr (z == 4 || z == 5) {  // INC r / DEC r
+      if constexpr (y == 6) {
+        c.tStateCounter += 11;
+        const uint8_t v = c.readByte(r.HL);
+        c.writeByte(r.HL, z == 4 ? inc8(r, v) : dec8(r, v));
+      } else {
+        c.tStateCounter += 4;
+        uint8_t& reg = reg8<y>(r);
+        reg = z == 4 ? inc8(r, reg) : dec8(r, reg);
+      }
+    } else if constexpr (z == 6) {  // LD r,n / LD (HL),n
+      if constexpr (y == 6) {
+        c.tStateCounter += 10;
+        c.writeByte(r.HL, c.fetchByte());
+      } else {
+        c.tStateCounter += 7;
+        reg8<y>(r) = c.fetchByte();
+      }
+    } else {  // z == 7
+      c.tStateCounter += 4;
+      if constexpr (y < 4) rotateAccumulator<y>(r);
+      else if constexpr (y == 4) daa(r);
+      else if constexpr (y == 5) cpl(r);
+      else if constexpr (y == 6) scf(r);
+      else ccf(r);
+    }
+  }
+
+  // Opcodes C0-FF.
+  template <uint8_t Op, unsigned y, unsigned z, unsigned p, unsigned q>
+  static void quarter3(Core& c) {
+    Z80Registers& r = c.regs;
+    using namespace operands;
+    if constexpr (z == 0) {  // RET cc
+      c.tStateCounter += 5;
+      if (condition<y>(r)) {
+        c.tStateCounter += 6;
+        r.PC = c.pop();
+      }
+    } else if constexpr (z == 1) {
+      if constexpr (q == 0) {  // POP qq (AF whole, rule 22)
+        c.tStateCounter += 10;
+        pairAf<p>(r) = c.pop();
+      } else if constexpr (p == 0) {  // RET
+        c.tStateCounter += 10;
+        r.PC = c.pop();
+      } else if constexpr (p == 1) {  // EXX
+        c.tStateCounter += 4;
+        uint16_t t = r.BC;
+        r.BC = r.BC_;
+        r.BC_ = t;
+        t = r.DE;
+        r.DE = r.DE_;
+        r.DE_ = t;
+        t = r.HL;
+        r.HL = r.HL_;
+        r.HL_ = t;
+      } else if constexpr (p == 2) {  // JP (HL)
+        c.tStateCounter += 4;
+        r.PC = r.HL;
+      } else {  // LD SP,HL
+        c.tStateCounter += 6;
+        r.SP = r.HL;
+      }
+    } else if constexpr (z == 2) {  // JP cc,nn: nn always fetched, 10 either way
+      c.tStateCounter += 10;
+      const uint16_t nn = c.fetchWord();
+      if (condition<y>(r)) r.PC = nn;
+    } else if constexpr (z == 3) {
+      if constexpr (y == 0) {  // JP nn
+        c.tStateCounter += 10;
+        r.PC = c.fetchWord();
+      } else if constexpr (y == 1) {
+        Core::cbPrefix(c);
+      } else if constexpr (y == 2) {  // OUT (n),A: the cost is in before the port sees it
+        c.tStateCounter += 11;
+        const uint8_t n = c.fetchByte();
+        c.bus->writePort(static_cast<uint16_t>((r.A << 8) | n), r.A);
+      } else if constexpr (y == 3) {  // IN A,(n)
+        c.tStateCounter += 11;
+        const uint8_t n = c.fetchByte();
+        r.A = c.bus->readPort(static_cast<uint16_t>((r.A << 8) | n));
+      } else if constexpr (y == 4) {  // EX (SP),HL
+        c.tStateCounter += 19;
+        const uint16_t v = c.readWord(r.SP);
+        c.writeWord(r.SP, r.HL);
+        r.HL = v;
+      } else if constexpr (y == 5) {  // EX DE,HL
+        c.tStateCounter += 4;
+        const uint16_t t = r.DE;
+        r.DE = r.HL;
+        r.HL = t;
+      } else if constexpr (y == 6) {  // DI
+        c.tStateCounter += 4;
+        r.IFF1 = 0;
+        r.IFF2 = 0;
+      } else {  // EI, effective at once
+        c.tStateCounter += 4;
+        r.IFF1 = 1;
+        r.IFF2 = 1;
+      }
+    } else if constexpr (z == 4) {  // CALL cc,nn: nn always fetched
+      c.tStateCounter += 10;
+      const uint16_t nn = c.fetchWord();
+      if (condition<y>(r)) {
+        c.tStateCounter += 7;
+        c.push(r.PC);
+        r.PC = nn;
+      }
+    } else if constexpr (z == 5) {
+      if constexpr (q == 0) {  // PUSH qq
+        c.tStateCounter += 11;
+        c.push(pairAf<p>(r));
+      } else if constexpr (p == 0) {  // CALL nn
+        c.tStateCounter += 17;
+        const uint16_t nn = c.fetchWord();
+        c.push(r.PC);
+        r.PC = nn;
+      } else if constexpr (p == 1) {
+        Core::template indexPrefix<false>(c);
+      } else if constexpr (p == 2) {
+        Core::edPrefix(c);
+      } else {
+        Core::template indexPrefix<true>(c);
+      }
+    } else if constexpr (z == 6) {  // ALU n
+      c.tStateCounter += 7;
+      alu8<y>(r, c.fetchByte());
+    } else {  // RST p: also the maskable-interrupt entry of modes 0 and 1
+      c.restart(Op & 0x38);
     }
   }
 };
