@@ -1,6 +1,11 @@
 #pragma once
 
 // EdTable: the byte after an ED prefix. Included by Z80Core.h.
+//
+// Every entry is resolved at compile time: the operands and the operation of each second
+// byte are fixed by `if constexpr` on Op, so a handler is a few loads and stores. Each
+// handler adds its cost before touching memory or a port (a port write may zero the
+// counter and so drop the cost of the very instruction that made it).
 
 #include <cstdint>
 
@@ -12,9 +17,198 @@ template <class Core>
 struct EdTable {
   using Handler = void (*)(Core&);
 
+  // r by its 3-bit field: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 7 A (6 is never a register here).
+  template <unsigned R>
+  static uint8_t& reg8(Core& c) {
+    static_assert(R < 8 && R != 6);
+    if constexpr (R == 0) return c.regs.B;
+    else if constexpr (R == 1) return c.regs.C;
+    else if constexpr (R == 2) return c.regs.D;
+    else if constexpr (R == 3) return c.regs.E;
+    else if constexpr (R == 4) return c.regs.H;
+    else if constexpr (R == 5) return c.regs.L;
+    else return c.regs.A;
+  }
+
+  // rr by bits 5-4: 0 BC, 1 DE, 2 HL, 3 SP.
+  template <unsigned P>
+  static uint16_t& reg16(Core& c) {
+    static_assert(P < 4);
+    if constexpr (P == 0) return c.regs.BC;
+    else if constexpr (P == 1) return c.regs.DE;
+    else if constexpr (P == 2) return c.regs.HL;
+    else return c.regs.SP;
+  }
+
+  // A repeating block instruction that goes round again: the surcharge, and PC back at
+  // the ED byte so that the next step runs the next pass as a new instruction.
+  static void repeatBlock(Core& c) {
+    c.tStateCounter += 5;
+    c.regs.PC = static_cast<uint16_t>(c.regs.PC - 2);
+  }
+
+  // LDI / LDD / LDIR / LDDR.
+  template <bool Down, bool Repeat>
+  static void blockLoad(Core& c) {
+    c.tStateCounter += 16;
+    Z80Registers& r = c.regs;
+    c.writeByte(r.DE, c.readByte(r.HL));
+    r.HL = static_cast<uint16_t>(Down ? r.HL - 1 : r.HL + 1);
+    r.DE = static_cast<uint16_t>(Down ? r.DE - 1 : r.DE + 1);
+    --r.BC;
+    r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | Flag5 | Flag3 | FlagC)) |
+                               (r.BC ? FlagPV : 0));
+    if constexpr (Repeat) {
+      if (r.BC) repeatBlock(c);
+    }
+  }
+
+  // CPI / CPD / CPIR / CPDR.
+  template <bool Down, bool Repeat>
+  static void blockCompare(Core& c) {
+    c.tStateCounter += 16;
+    Z80Registers& r = c.regs;
+    const uint8_t v = c.readByte(r.HL);
+    const uint8_t carry = r.F & FlagC;
+    subtractFlags(r, v, 0);
+    r.HL = static_cast<uint16_t>(Down ? r.HL - 1 : r.HL + 1);
+    --r.BC;
+    r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | FlagH | FlagN)) | carry |
+                               (r.BC ? FlagPV : 0));
+    if constexpr (Repeat) {
+      if (r.BC && !(r.F & FlagZ)) repeatBlock(c);
+    }
+  }
+
+  // Block I/O flags: N = 1, Z from the new B, everything else kept.
+  static void blockIoFlags(Z80Registers& r) {
+    r.F = static_cast<uint8_t>((r.F & ~FlagZ) | FlagN | (r.B ? 0 : FlagZ));
+  }
+
+  // INI / IND / INIR / INDR: the port address carries B as it was before this pass.
+  template <bool Down, bool Repeat>
+  static void blockIn(Core& c) {
+    c.tStateCounter += 16;
+    Z80Registers& r = c.regs;
+    c.writeByte(r.HL, c.bus->readPort(r.BC));
+    r.HL = static_cast<uint16_t>(Down ? r.HL - 1 : r.HL + 1);
+    --r.B;
+    blockIoFlags(r);
+    if constexpr (Repeat) {
+      if (r.B) repeatBlock(c);
+    }
+  }
+
+  // OUTI / OUTD / OTIR / OTDR: only the low byte (C) of the port address counts.
+  template <bool Down, bool Repeat>
+  static void blockOut(Core& c) {
+    c.tStateCounter += 16;
+    Z80Registers& r = c.regs;
+    c.bus->writePort(r.BC, c.readByte(r.HL));
+    r.HL = static_cast<uint16_t>(Down ? r.HL - 1 : r.HL + 1);
+    --r.B;
+    blockIoFlags(r);
+    if constexpr (Repeat) {
+      if (r.B) repeatBlock(c);
+    }
+  }
+
   template <uint8_t Op>
   static void handler(Core& c) {
-    Core::illegalInstruction(c);
+    constexpr unsigned y = (Op >> 3) & 7;
+    constexpr unsigned z = Op & 7;
+    constexpr unsigned p = y >> 1;
+    constexpr bool q = y & 1;
+    Z80Registers& r = c.regs;
+
+    if constexpr (Op >= 0x40 && Op < 0x80 && z == 0 && y != 6) {  // IN r,(C)
+      c.tStateCounter += 12;
+      const uint8_t v = c.bus->readPort(r.BC);
+      reg8<y>(c) = v;
+      r.F = static_cast<uint8_t>((r.F & FlagC) | SzpFlagTable[v]);
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 1 && y != 6) {  // OUT (C),r
+      c.tStateCounter += 12;
+      c.bus->writePort(r.BC, reg8<y>(c));
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 2) {  // SBC / ADC HL,rr
+      c.tStateCounter += 15;
+      if constexpr (q) adc16(r, reg16<p>(c));
+      else sbc16(r, reg16<p>(c));
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 3) {  // LD (nn),rr / LD rr,(nn)
+      c.tStateCounter += 20;
+      const uint16_t nn = c.fetchWord();
+      if constexpr (q) reg16<p>(c) = c.readWord(nn);
+      else c.writeWord(nn, reg16<p>(c));
+    } else if constexpr (Op == 0x44) {  // NEG: 0 - A
+      c.tStateCounter += 8;
+      r.A = subtractFlagsFromZero(r);
+    } else if constexpr (Op == 0x45) {  // RETN
+      c.tStateCounter += 14;
+      r.PC = c.pop();
+      r.IFF1 = r.IFF2;
+    } else if constexpr (Op == 0x4D) {  // RETI
+      c.tStateCounter += 14;
+      r.PC = c.pop();
+    } else if constexpr (Op == 0x46 || Op == 0x56 || Op == 0x5E) {  // IM 0 / 1 / 2
+      c.tStateCounter += 8;
+      r.interruptMode = Op == 0x46 ? 0 : Op == 0x56 ? 1 : 2;
+    } else if constexpr (Op == 0x47) {  // LD I,A
+      c.tStateCounter += 9;
+      r.I = r.A;
+    } else if constexpr (Op == 0x4F) {  // LD R,A
+      c.tStateCounter += 9;
+      r.refreshCounter = r.A;
+      r.refreshBit7 = r.A & 0x80;
+    } else if constexpr (Op == 0x57 || Op == 0x5F) {  // LD A,I / LD A,R
+      c.tStateCounter += 9;
+      // R already includes the two fetches of this instruction.
+      r.A = Op == 0x57 ? r.I : r.R();
+      r.F = static_cast<uint8_t>((r.F & FlagC) | SzFlagTable[r.A] | (r.IFF2 ? FlagPV : 0));
+    } else if constexpr (Op == 0x67 || Op == 0x6F) {  // RRD / RLD
+      c.tStateCounter += 18;
+      const uint8_t m = c.readByte(r.HL);
+      const uint8_t a = r.A;
+      uint8_t stored;
+      if constexpr (Op == 0x67) {
+        r.A = static_cast<uint8_t>((a & 0xF0) | (m & 0x0F));
+        stored = static_cast<uint8_t>((a << 4) | (m >> 4));
+      } else {
+        r.A = static_cast<uint8_t>((a & 0xF0) | (m >> 4));
+        stored = static_cast<uint8_t>((m << 4) | (a & 0x0F));
+      }
+      c.writeByte(r.HL, stored);
+      r.F = static_cast<uint8_t>((r.F & FlagC) | SzpFlagTable[r.A]);
+    } else if constexpr (Op >= 0xA0 && Op < 0xC0 && (Op & 0x04) == 0) {  // block group
+      constexpr bool down = Op & 0x08;
+      constexpr bool repeat = Op & 0x10;
+      if constexpr (z == 0) blockLoad<down, repeat>(c);
+      else if constexpr (z == 1) blockCompare<down, repeat>(c);
+      else if constexpr (z == 2) blockIn<down, repeat>(c);
+      else blockOut<down, repeat>(c);
+    } else if constexpr (Op >= 0xFA && Op <= 0xFD) {  // traps of the ZX81 machine
+      if constexpr (Core::BusType::kZx81) {
+        if constexpr (Op == 0xFA) c.bus->saveNameTrap();
+        else if constexpr (Op == 0xFB) c.bus->saveTrap();
+        else if constexpr (Op == 0xFC) c.bus->loadTrap();
+        else c.bus->drawTextRow();
+      } else {
+        Core::illegalInstruction(c);
+      }
+    } else if constexpr (Op == 0xFE) {  // the NMI entry as an instruction, no cost
+      c.acceptNmi();
+    } else if constexpr (Op == 0xFF) {  // the mode-2 entry as an instruction, no cost
+      c.enterInterruptMode2();
+    } else {
+      // Includes the duplicates a real Z80 decodes (NEG at 4C, RETN at 55, IN F,(C),
+      // OUT (C),0, ...) and its no-operation bytes.
+      Core::illegalInstruction(c);
+    }
+  }
+
+ private:
+  static uint8_t subtractFlagsFromZero(Z80Registers& r) {
+    const uint8_t s = r.A;
+    r.A = 0;
+    return subtractFlags(r, s, 0);
   }
 };
 

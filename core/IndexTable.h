@@ -1,8 +1,9 @@
 #pragma once
 
 // IndexTable (the byte after DD or FD) and IndexBitTable (the last byte of DD CB d op and
-// FD CB d op). Each is one template instantiated for IX (IY = false) and IY (IY = true).
-// Included by Z80Core.h.
+// FD CB d op). Each is one template instantiated for IX (IY = false) and IY (IY = true),
+// so the register an entry works on is fixed at compile time, as are its operation and
+// operands. Included by Z80Core.h.
 
 #include <cstdint>
 
@@ -10,19 +11,152 @@
 
 namespace zx81 {
 
+template <class Core>
+struct MainTable;
+
+// The selected index register and its halves.
+template <class Core, bool IY>
+struct IndexRegister {
+  static uint16_t& xy(Core& c) {
+    if constexpr (IY) return c.regs.IY;
+    else return c.regs.IX;
+  }
+  static uint8_t& high(Core& c) {
+    if constexpr (IY) return c.regs.IYH;
+    else return c.regs.IXH;
+  }
+  static uint8_t& low(Core& c) {
+    if constexpr (IY) return c.regs.IYL;
+    else return c.regs.IXL;
+  }
+};
+
 template <class Core, bool IY>
 struct IndexTable {
   using Handler = void (*)(Core&);
+  using X = IndexRegister<Core, IY>;
+
+  // The real register by its 3-bit field (H and L are H and L): the operand of
+  // LD r,(IX+d) and LD (IX+d),r.
+  template <unsigned R>
+  static uint8_t& reg8(Core& c) {
+    static_assert(R < 8 && R != 6);
+    if constexpr (R == 0) return c.regs.B;
+    else if constexpr (R == 1) return c.regs.C;
+    else if constexpr (R == 2) return c.regs.D;
+    else if constexpr (R == 3) return c.regs.E;
+    else if constexpr (R == 4) return c.regs.H;
+    else if constexpr (R == 5) return c.regs.L;
+    else return c.regs.A;
+  }
+
+  // The same field with H and L replaced by the index halves.
+  template <unsigned R>
+  static uint8_t& half8(Core& c) {
+    if constexpr (R == 4) return X::high(c);
+    else if constexpr (R == 5) return X::low(c);
+    else return reg8<R>(c);
+  }
+
+  // IX + d, d the signed byte that follows in the instruction stream.
+  static uint16_t displaced(Core& c) {
+    const auto d = static_cast<int8_t>(c.fetchByte());
+    return static_cast<uint16_t>(X::xy(c) + d);
+  }
 
   template <uint8_t Op>
   static void handler(Core& c) {
+    constexpr unsigned y = (Op >> 3) & 7;
+    constexpr unsigned z = Op & 7;
+    constexpr bool yHalf = y == 4 || y == 5;
+    constexpr bool zHalf = z == 4 || z == 5;
+    Z80Registers& r = c.regs;
+
     if constexpr (Op == 0xDD) {
       Core::template indexPrefix<false>(c);
     } else if constexpr (Op == 0xFD) {
       Core::template indexPrefix<true>(c);
     } else if constexpr (Op == 0xCB) {
       Core::template indexBitPrefix<IY>(c);
+    } else if constexpr (Op == 0x09 || Op == 0x19 || Op == 0x29 || Op == 0x39) {  // ADD IX,rr
+      c.tStateCounter += 15;
+      uint16_t v;
+      if constexpr (Op == 0x09) v = r.BC;
+      else if constexpr (Op == 0x19) v = r.DE;
+      else if constexpr (Op == 0x29) v = X::xy(c);
+      else v = r.SP;
+      X::xy(c) = add16(r, X::xy(c), v);
+    } else if constexpr (Op == 0x21) {  // LD IX,nn
+      c.tStateCounter += 14;
+      X::xy(c) = c.fetchWord();
+    } else if constexpr (Op == 0x22) {  // LD (nn),IX
+      c.tStateCounter += 20;
+      c.writeWord(c.fetchWord(), X::xy(c));
+    } else if constexpr (Op == 0x2A) {  // LD IX,(nn)
+      c.tStateCounter += 20;
+      X::xy(c) = c.readWord(c.fetchWord());
+    } else if constexpr (Op == 0x23) {  // INC IX
+      c.tStateCounter += 10;
+      ++X::xy(c);
+    } else if constexpr (Op == 0x2B) {  // DEC IX
+      c.tStateCounter += 10;
+      --X::xy(c);
+    } else if constexpr (Op == 0x24 || Op == 0x2C) {  // INC IXH / IXL
+      c.tStateCounter += 8;
+      half8<y>(c) = inc8(r, half8<y>(c));
+    } else if constexpr (Op == 0x25 || Op == 0x2D) {  // DEC IXH / IXL
+      c.tStateCounter += 8;
+      half8<y>(c) = dec8(r, half8<y>(c));
+    } else if constexpr (Op == 0x26 || Op == 0x2E) {  // LD IXH,n / LD IXL,n
+      c.tStateCounter += 11;
+      half8<y>(c) = c.fetchByte();
+    } else if constexpr (Op == 0x34 || Op == 0x35) {  // INC / DEC (IX+d)
+      c.tStateCounter += 23;
+      const uint16_t a = displaced(c);
+      const uint8_t v = c.readByte(a);
+      c.writeByte(a, Op == 0x34 ? inc8(r, v) : dec8(r, v));
+    } else if constexpr (Op == 0x36) {  // LD (IX+d),n: n follows d
+      c.tStateCounter += 19;
+      const uint16_t a = displaced(c);
+      c.writeByte(a, c.fetchByte());
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && Op != 0x76 && z == 6) {  // LD r,(IX+d)
+      c.tStateCounter += 19;
+      reg8<y>(c) = c.readByte(displaced(c));
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && Op != 0x76 && y == 6) {  // LD (IX+d),r
+      c.tStateCounter += 19;
+      c.writeByte(displaced(c), reg8<z>(c));
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && y != z && (yHalf || zHalf) && y != 6 &&
+                         z != 6) {  // LD between registers and index halves
+      c.tStateCounter += 8;
+      half8<y>(c) = half8<z>(c);
+    } else if constexpr (Op >= 0x80 && Op < 0xC0 && zHalf) {  // ALU A,IXH / IXL
+      c.tStateCounter += 8;
+      alu8<y>(r, half8<z>(c));
+    } else if constexpr (Op >= 0x80 && Op < 0xC0 && z == 6) {  // ALU A,(IX+d)
+      c.tStateCounter += 19;
+      alu8<y>(r, c.readByte(displaced(c)));
+    } else if constexpr (Op == 0xCD) {  // CALL nn, exactly as unprefixed
+      MainTable<Core>::template handler<0xCD>(c);
+    } else if constexpr (Op == 0xE1) {  // POP IX
+      c.tStateCounter += 14;
+      X::xy(c) = c.pop();
+    } else if constexpr (Op == 0xE3) {  // EX (SP),IX: IX takes the value even if the write is skipped
+      c.tStateCounter += 23;
+      const uint16_t t = c.readWord(r.SP);
+      c.writeWord(r.SP, X::xy(c));
+      X::xy(c) = t;
+    } else if constexpr (Op == 0xE5) {  // PUSH IX
+      c.tStateCounter += 15;
+      c.push(X::xy(c));
+    } else if constexpr (Op == 0xE9) {  // JP (IX)
+      c.tStateCounter += 8;
+      r.PC = X::xy(c);
+    } else if constexpr (Op == 0xF9) {  // LD SP,IX
+      c.tStateCounter += 10;
+      r.SP = X::xy(c);
     } else {
+      // Also every instruction that does not involve HL, H or L: a real Z80 would run it
+      // as if the prefix were absent, here it has no instruction.
       Core::illegalInstruction(c);
     }
   }
@@ -32,9 +166,31 @@ template <class Core, bool IY>
 struct IndexBitTable {
   using Handler = void (*)(Core&);
 
+  // The operand is the byte at c.indexedAddress, set by the DD CB / FD CB prefix.
   template <uint8_t Op>
   static void handler(Core& c) {
-    Core::illegalInstruction(c);
+    constexpr unsigned y = (Op >> 3) & 7;
+    constexpr uint8_t mask = static_cast<uint8_t>(1u << y);
+
+    if constexpr ((Op & 7) != 6) {
+      // No undocumented copy of the result into a register.
+      Core::illegalInstruction(c);
+    } else if constexpr (Op < 0x40) {  // rotations and shifts
+      c.tStateCounter += 23;
+      const uint16_t a = c.indexedAddress;
+      c.writeByte(a, rotateShift<y>(c.regs, c.readByte(a)));
+    } else if constexpr (Op < 0x80) {  // BIT n
+      c.tStateCounter += 20;
+      testBit(c.regs, c.readByte(c.indexedAddress), mask);
+    } else if constexpr (Op < 0xC0) {  // RES n
+      c.tStateCounter += 23;
+      const uint16_t a = c.indexedAddress;
+      c.writeByte(a, static_cast<uint8_t>(c.readByte(a) & ~mask));
+    } else {  // SET n
+      c.tStateCounter += 23;
+      const uint16_t a = c.indexedAddress;
+      c.writeByte(a, static_cast<uint8_t>(c.readByte(a) | mask));
+    }
   }
 };
 
