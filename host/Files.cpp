@@ -17,25 +17,24 @@ std::size_t readFile(const std::string& path, uint8_t* destination, std::size_t 
 
 bool writeFile(const std::string& path, const uint8_t* source, std::size_t count) {
   const std::string temporary = path + ".tmp";
+  std::error_code error;
+  bool written = false;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(reinterpret_cast<const char*>(source), static_cast<std::streamsize>(count));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
+    if (count > 0) {
+      out.write(reinterpret_cast<const char*>(source), static_cast<std::streamsize>(count));
     }
+    // close() flushes: a full disk may only show here.
+    out.close();
+    written = !out.fail();
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
+  if (written) {
+    std::filesystem::rename(temporary, path, error);
+    if (!error) return true;
   }
-  return true;
+  std::filesystem::remove(temporary, error);
+  return false;
 }
 
 }  // namespace zx81

@@ -29,6 +29,8 @@ struct MachineState {
   uint32_t paperColour = 0;  // palette index in all four bytes
   uint32_t inkColour = 0;    // palette index in all four bytes
   uint8_t frameCounter = 0;  // 0..3
+  // A display line handed control back before it ended; the next call continues it.
+  bool displayLineInProgress = false;
 };
 
 // Video state that a reset leaves alone.

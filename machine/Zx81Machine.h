@@ -17,6 +17,28 @@ namespace zx81 {
 inline constexpr int kBackBufferBytes = 320 * 200;
 using BackBuffer = std::array<uint8_t, kBackBufferBytes>;
 
+// BackBuffer offset of the picture's top-left pixel: row 3, column 32.
+inline constexpr uint32_t kPictureOrigin = 3 * 320 + 32;
+
+// Five PC scan codes per ZX81 half-row, in bit order 0-4.
+extern const std::array<uint8_t, 40> KeyMatrixTable;
+// Entries of: scan code (bit 7: only with a PC Shift held), pairs of (half-row + 1, mask),
+// 0; a 0 where the next entry would begin ends the list.
+extern const std::array<uint8_t, 89> KeyCombinationList;
+// ZX81 character code (low 6 bits) to ASCII.
+extern const std::array<char, 64> CharToAsciiTable;
+
+struct ColourScheme {
+  uint8_t ink;
+  uint8_t paper;
+};
+extern const std::array<ColourScheme, 4> colourSchemeTable;
+inline constexpr uint8_t kUnpacedBorderColour = 4;
+
+// Whether a relative path stays below the directory it is taken from: not absolute, no
+// drive prefix, no ".." component.
+bool isContainedPath(const std::string& path);
+
 // What the machine asks of the program around it.
 class MachineHooks {
  public:
@@ -72,6 +94,8 @@ class Zx81Machine {
   void endFrame();
 
   // ---- display ----
+  // Generates one display line; a line that runs a scan line's worth of T-states without
+  // ending hands control back with PC still >= 0x8000 and goes on at the next call.
   void generateDisplayLine();
   void drawTextRow();
   void drawCharacterCell(uint8_t code, uint32_t position);
@@ -80,9 +104,19 @@ class Zx81Machine {
   void initProgramName(int argc, const char* const* argv);
   void setProgramName(const std::string& name);  // the command-line argument, used as given
   const std::string& programName() const { return programName_; }
+  // Takes the ZX81 name at DE (unless it is the empty name's quote) as the program name.
+  void convertProgramName();
+  // The file path for programName with the given extension; empty when a name that came
+  // from the emulated machine would lead outside the program directory.
+  std::string buildProgramPath(const char* extension) const;
   void saveNameTrap();
   void saveTrap();
   void loadTrap();
+
+  // The ROM's report byte that both file traps set before returning to 0x03A6.
+  static constexpr uint16_t kReportAddress = 0x03A7;
+  static constexpr uint8_t kReportOk = 0xFF;
+  static constexpr uint8_t kReportFailed = 0x0C;
 
   // ---- called by the core ----
   void illegalInstruction() { hooks_->illegalInstruction(); }
@@ -91,6 +125,15 @@ class Zx81Machine {
   const KeyStateTable* keyStates_;
   MachineHooks* hooks_;
   std::string programName_;
+  bool programNameFromMachine_ = false;  // from a ZX81 name: kept inside programDirectory
+  static constexpr std::size_t kNameBufferSize = 128;
+  char nameBuffer_[kNameBufferSize] = {};
+
+  void endDisplayLine();
+  void drawDisplayCharacter(uint8_t code, uint8_t refreshLow);
+  void fillPictureRow(uint32_t position);
+  uint16_t findLineEnd(uint16_t start) const;
+  std::size_t loadProgramFile(const char* extension);
 };
 
 }  // namespace zx81

@@ -1,0 +1,96 @@
+// One display line: the processor runs through the display file with PC >= 0x8000; bytes
+// with bit 6 clear are character codes that become 8 pixels, the others are executed, and
+// the interrupt that the refresh counter raises takes execution back below 0x8000.
+
+#include <algorithm>
+
+#include "machine/Zx81Machine.h"
+
+namespace zx81 {
+
+namespace {
+
+constexpr uint32_t kLastDrawnLine = 193;
+constexpr int32_t kScanLineTStates = 208;
+// Character fetches cost nothing, so a line could in principle loop without time passing
+// (ED FF through a vector above 0x8000); this many items in one call end the wait. No line
+// that ends within a scan line's worth of T-states comes near it.
+constexpr uint32_t kItemsPerCall = 1u << 22;
+
+}  // namespace
+
+void Zx81Machine::fillPictureRow(uint32_t position) {
+  if (position >= static_cast<uint32_t>(kBackBufferBytes)) return;
+  const uint32_t end = std::min<uint32_t>(position + 256, kBackBufferBytes);
+  const uint8_t paper = static_cast<uint8_t>(state.paperColour);
+  for (uint32_t p = position; p < end; ++p) backBuffer[p] = paper;
+}
+
+void Zx81Machine::drawDisplayCharacter(uint8_t code, uint8_t refreshLow) {
+  const Z80Registers& r = cpu.regs;
+  uint8_t pattern;
+  if (r.I >= 0x20) {
+    // Patterns in RAM: the refresh address itself, whatever the code.
+    pattern = cpu.memory.bytes[(r.I << 8) | refreshLow];
+  } else {
+    pattern = cpu.memory.bytes[((r.I & 0xFE) << 8) + (code & 0x3F) * 8 + state.lineCounter];
+    if (code & 0x80) pattern = static_cast<uint8_t>(~pattern);
+  }
+  const uint32_t position = video.pixelPosition;
+  video.pixelPosition += 8;
+  if (pattern == 0 || position >= static_cast<uint32_t>(kBackBufferBytes)) return;
+  const uint8_t ink = static_cast<uint8_t>(state.inkColour);
+  for (uint32_t bit = 0; bit < 8; ++bit) {
+    const uint32_t p = position + bit;
+    if ((pattern & (0x80u >> bit)) && p < static_cast<uint32_t>(kBackBufferBytes)) {
+      backBuffer[p] = ink;
+    }
+  }
+}
+
+void Zx81Machine::endDisplayLine() {
+  state.displayLineInProgress = false;
+  if (!state.vsyncJustEnded) state.lineCounter = static_cast<uint8_t>((state.lineCounter + 1) & 7);
+  state.vsyncJustEnded = false;
+  ++state.displayLine;
+  video.linePosition += 320;
+}
+
+void Zx81Machine::generateDisplayLine() {
+  const bool drawing = state.frameCounter == 0 && state.displayLine <= kLastDrawnLine;
+  const bool continuing = state.displayLineInProgress;
+  if (!continuing) {
+    video.pixelPosition = video.linePosition;
+    if (drawing) fillPictureRow(video.linePosition);
+  }
+
+  Z80Registers& r = cpu.regs;
+  const int32_t start = cpu.tStateCounter;
+  uint32_t items = 0;
+  while (r.PC & 0x8000) {
+    // A line that has not ended within a scan line's worth of T-states gives the main loop
+    // its scan-line end and goes on at the next call. A line taken up again stops at the
+    // next scan-line boundary, so the counter cannot run away.
+    const bool scanLineUsed = continuing ? cpu.tStateCounter >= kScanLineTStates
+                                         : cpu.tStateCounter - start >= kScanLineTStates;
+    if (scanLineUsed || ++items > kItemsPerCall) {
+      if (cpu.tStateCounter < kScanLineTStates) cpu.tStateCounter = kScanLineTStates;
+      state.displayLineInProgress = true;
+      return;
+    }
+
+    const uint8_t b = cpu.memory.bytes[r.PC & 0x7FFF];
+    if (b & 0x40) {
+      cpu.executeInstruction();
+    } else {
+      const uint8_t refreshLow = static_cast<uint8_t>((r.refreshCounter & 0x7F) | r.refreshBit7);
+      r.refreshCounter = static_cast<uint8_t>((r.refreshCounter + 1) & 0x7F);
+      ++r.PC;
+      if (drawing) drawDisplayCharacter(b, refreshLow);
+    }
+    if (!(r.refreshCounter & 0x40)) cpu.acceptInterrupt();
+  }
+  endDisplayLine();
+}
+
+}  // namespace zx81

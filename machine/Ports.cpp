@@ -1,0 +1,56 @@
+// Port input (keyboard half-rows, vertical sync on), port output (NMI generator, vertical
+// sync off) and the frame bookkeeping that a long enough vertical sync triggers.
+
+#include "machine/Zx81Machine.h"
+
+namespace zx81 {
+
+uint8_t Zx81Machine::readPort(uint16_t port) {
+  if (port & 0x0001) return 0xFF;
+  setVsync(true);
+  const uint8_t select = static_cast<uint8_t>(port >> 8);
+  uint8_t value = 0xFF;
+  for (int row = 0; row < 8; ++row) {
+    if (!(select & (1u << row))) value &= keyboardRows[row];
+  }
+  return static_cast<uint8_t>((value & 0x7F) | 0x60);
+}
+
+void Zx81Machine::writePort(uint16_t port, uint8_t) {
+  switch (port & 0xFF) {
+    case 0xFD:
+      state.nmiGeneratorOn = false;
+      break;
+    case 0xFE:
+      state.nmiGeneratorOn = true;
+      cpu.tStateCounter = 0;
+      break;
+    case 0xFF:
+      state.lineCounter = 0;
+      state.vsyncJustEnded = true;
+      setVsync(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void Zx81Machine::setVsync(bool on) {
+  if (on == video.vsyncActive) return;
+  video.vsyncActive = on;
+  if (!on && state.scanLineCounter - video.vsyncChangeLine >= 3) {
+    endFrame();
+    ++state.framesSeen;
+  }
+  video.vsyncChangeLine = state.scanLineCounter;
+}
+
+void Zx81Machine::endFrame() {
+  if (state.frameCounter == 0) hooks_->presentFrame();
+  state.frameCounter = static_cast<uint8_t>((state.frameCounter + 1) & 3);
+  video.screenBlanked = false;
+  state.displayLine = 0;
+  video.linePosition = kPictureOrigin;
+}
+
+}  // namespace zx81

@@ -1,0 +1,60 @@
+// Power-on state: memory and MachineState cleared, the ROM loaded, mirrored and patched.
+
+#include <cstring>
+
+#include "host/Files.h"
+#include "machine/Zx81Machine.h"
+
+namespace zx81 {
+
+namespace {
+
+struct RomPatch {
+  uint16_t address;
+  uint8_t length;
+  uint8_t bytes[4];
+};
+
+// Applied in this order; the traps are ED opcodes that the ED table routes to the machine.
+constexpr RomPatch kRomPatches[] = {
+    {0x0043, 2, {0xED, 0xFD}},              // EI; JP (HL) -> drawTextRow
+    {0x0343, 2, {0xED, 0xFC}},              // LOAD -> loadTrap
+    {0x0316, 2, {0xED, 0xFB}},              // SAVE -> saveTrap
+    {0x02FC, 3, {0xED, 0xFA, 0x00}},        // SAVE's name -> saveNameTrap, then a NOP
+    {0x02AD, 4, {0x00, 0x00, 0x00, 0x00}},  // four NOPs
+};
+
+}  // namespace
+
+std::size_t Zx81Machine::readFileToMemory(const std::string& path, uint16_t address) {
+  return readFile(path, cpu.memory.bytes + address, AddressSpace::kSize - address);
+}
+
+void Zx81Machine::resetMachine() {
+  const int32_t speed = state.speedSetting;
+
+  std::memset(cpu.memory.bytes, 0, sizeof cpu.memory.bytes);
+  state = MachineState{};
+  cpu.regs = Z80Registers{};
+  cpu.tStateCounter = 0;
+  cpu.indexedAddress = 0;
+  cpu.regs.SP = 0xF000;
+  cpu.regs.IFF1 = 1;
+  cpu.regs.IFF2 = 1;
+  state.pacingCounter = 1;
+
+  romBytesRead = readFileToMemory(romPath, 0x0000);
+
+  // The mirror keeps the file's own bytes: it is taken before the patches.
+  std::memcpy(cpu.memory.bytes + 0x2000, cpu.memory.bytes, 0x2000);
+  for (const RomPatch& patch : kRomPatches) {
+    std::memcpy(cpu.memory.bytes + patch.address, patch.bytes, patch.length);
+  }
+  cpu.memory.bytes[AddressSpace::kGuard] = cpu.memory.bytes[0];
+
+  cpu.regs.refreshBit7 = 0x80;
+  state.speedSetting = speed;
+  applyColourScheme();
+}
+
+}  // namespace zx81

@@ -1,0 +1,22 @@
+// The end of a scan line: the main loop calls this once TStateCounter has reached 208.
+
+#include "machine/Zx81Machine.h"
+
+namespace zx81 {
+
+void Zx81Machine::finishScanLine() {
+  cpu.tStateCounter -= 208;
+  if (state.nmiGeneratorOn) {
+    if (cpu.regs.A_ == 0xFF) {
+      cpu.acceptNmi();
+    } else {
+      // Stands for the ROM's NMI routine on every line but the one where A' overflows.
+      cpu.stepPastHalt();
+      ++cpu.regs.A_;
+      cpu.tStateCounter += 58;
+    }
+  }
+  ++state.scanLineCounter;
+}
+
+}  // namespace zx81
