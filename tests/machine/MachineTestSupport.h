@@ -1,0 +1,79 @@
+#pragma once
+
+// Fixtures for the machine's unit tests: a machine without a ROM file (memory filled by
+// the test), hooks that count, and a fresh temporary directory.
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "machine/Zx81Machine.h"
+
+namespace zx81::test {
+
+class CountingHooks : public MachineHooks {
+ public:
+  int framesPresented = 0;
+  void presentFrame() override { ++framesPresented; }
+  [[noreturn]] void illegalInstruction() override { throw std::runtime_error("illegal"); }
+};
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zx81-machine-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<uint8_t> readWholeFile(const std::string& path);
+void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A machine reset without a ROM file: memory zero apart from the patches.
+class BareMachineTest : public ::testing::Test {
+ protected:
+  BareMachineTest() : machinePtr(std::make_unique<Zx81Machine>(keys, hooks)), m(*machinePtr) {
+    m.romPath = "/nonexistent/zx81-test-no-rom";
+    m.resetMachine();
+    m.rebuildKeyboardRows();
+  }
+
+  uint8_t& mem(uint32_t address) { return m.cpu.memory.bytes[address]; }
+  void poke(uint16_t address, const std::vector<uint8_t>& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) mem(address + i) = bytes[i];
+  }
+  uint16_t peekWord(uint16_t address) { return static_cast<uint16_t>(mem(address) | (mem(address + 1) << 8)); }
+
+  // The main loop's cadence for a number of scan lines.
+  void runScanLines(int count) {
+    for (int i = 0; i < count; ++i) {
+      while (m.cpu.tStateCounter < 208) m.cpu.runInstruction();
+      m.finishScanLine();
+    }
+  }
+
+  KeyStateTable keys{};
+  CountingHooks hooks;
+  std::unique_ptr<Zx81Machine> machinePtr;
+  Zx81Machine& m;
+};
+
+}  // namespace zx81::test

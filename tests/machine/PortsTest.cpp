@@ -1,0 +1,183 @@
+#include "MachineTestSupport.h"
+#include "host/ScanCodes.h"
+
+namespace zx81::test {
+namespace {
+
+using PortsTest = BareMachineTest;
+
+TEST_F(PortsTest, KeyboardReadsThroughEvenPorts) {
+  EXPECT_EQ(m.readPort(0xFEFE), 0x7F);
+  keys[scan::RightShift] = 0x80;  // half-row 0, bit 0
+  m.rebuildKeyboardRows();
+  EXPECT_EQ(m.readPort(0xFEFE), 0x7E);
+  EXPECT_EQ(m.readPort(0xFDFE), 0x7F);  // half-row 1 only
+  EXPECT_EQ(m.readPort(0xFFFE), 0x7F);  // no half-row selected
+}
+
+TEST_F(PortsTest, AllHalfRowsReadTogetherAreAnded) {
+  m.keyboardRows = {0xFE, 0xFD, 0xFF, 0xFB, 0xFF, 0xEF, 0xFF, 0x7F};
+  // Bits 5 and 6 set and bit 7 clear whatever the rows hold.
+  EXPECT_EQ(m.readPort(0x00FE), 0x60 | (0x1F & 0xFE & 0xFD & 0xFB & 0xEF));
+  EXPECT_EQ(m.readPort(0x7FFE), 0x60 | (0x1F & 0x7F));  // half-row 7 only
+}
+
+TEST_F(PortsTest, OddPortReadsReturnFfAndLeaveVerticalSyncAlone) {
+  m.keyboardRows.fill(0x00);
+  EXPECT_EQ(m.readPort(0x0001), 0xFF);
+  EXPECT_EQ(m.readPort(0xFEFF), 0xFF);
+  EXPECT_FALSE(m.video.vsyncActive);
+  m.readPort(0xFEFE);
+  EXPECT_TRUE(m.video.vsyncActive);
+}
+
+TEST_F(PortsTest, NmiGeneratorPorts) {
+  m.cpu.tStateCounter = 150;
+  m.writePort(0x12FE, 0);
+  EXPECT_TRUE(m.state.nmiGeneratorOn);
+  EXPECT_EQ(m.cpu.tStateCounter, 0);
+  m.cpu.tStateCounter = 90;
+  m.writePort(0x00FE, 0);  // on again: the scan line restarts again
+  EXPECT_EQ(m.cpu.tStateCounter, 0);
+  m.writePort(0x34FD, 0);
+  EXPECT_FALSE(m.state.nmiGeneratorOn);
+  m.writePort(0x00FC, 0);
+  EXPECT_FALSE(m.state.nmiGeneratorOn);
+}
+
+// Vertical sync on at scan line 10, off `length` lines later.
+void runVsync(Zx81Machine& m, uint32_t length) {
+  m.state.scanLineCounter = 10;
+  m.readPort(0xFEFE);
+  m.state.scanLineCounter = 10 + length;
+  m.writePort(0x00FF, 0);
+}
+
+TEST_F(PortsTest, VerticalSyncOfThreeLinesEndsAFrameAndTwoDoesNot) {
+  m.state.displayLine = 77;
+  m.state.lineCounter = 5;
+  m.video.linePosition = 12345;
+  runVsync(m, 2);
+  EXPECT_EQ(m.state.framesSeen, 0u);
+  EXPECT_EQ(m.state.displayLine, 77u);
+  EXPECT_EQ(m.state.lineCounter, 0);
+  EXPECT_TRUE(m.state.vsyncJustEnded);
+  EXPECT_EQ(m.video.vsyncChangeLine, 12u);
+
+  m.video.screenBlanked = true;
+  runVsync(m, 3);
+  EXPECT_EQ(m.state.framesSeen, 1u);
+  EXPECT_EQ(m.state.displayLine, 0u);
+  EXPECT_EQ(m.video.linePosition, 3u * 320 + 32);
+  EXPECT_FALSE(m.video.screenBlanked);
+  EXPECT_EQ(m.state.frameCounter, 1);
+  EXPECT_EQ(hooks.framesPresented, 1);
+}
+
+TEST_F(PortsTest, SyncLengthIsAnUnsignedDifferenceAcrossTheCounterWrap) {
+  m.state.scanLineCounter = 0xFFFFFFFE;
+  m.readPort(0xFEFE);
+  m.state.scanLineCounter = 1;
+  m.writePort(0x00FF, 0);
+  EXPECT_EQ(m.state.framesSeen, 1u);
+}
+
+TEST_F(PortsTest, RepeatedReadsAndWritesDoNotRestartTheSync) {
+  m.state.scanLineCounter = 10;
+  m.readPort(0xFEFE);
+  m.state.scanLineCounter = 12;
+  m.readPort(0xFEFE);  // still on: the start stays at line 10
+  m.state.scanLineCounter = 13;
+  m.writePort(0x00FF, 0);
+  EXPECT_EQ(m.state.framesSeen, 1u);
+  m.state.scanLineCounter = 40;
+  m.writePort(0x00FF, 0);  // already off: no second frame end
+  EXPECT_EQ(m.state.framesSeen, 1u);
+}
+
+TEST_F(PortsTest, OnlyEveryFourthFrameIsPresented) {
+  for (int frame = 0; frame < 4; ++frame) runVsync(m, 3);
+  EXPECT_EQ(hooks.framesPresented, 1);
+  EXPECT_EQ(m.state.frameCounter, 0);
+  EXPECT_EQ(m.state.framesSeen, 4u);
+  runVsync(m, 3);
+  EXPECT_EQ(hooks.framesPresented, 2);
+}
+
+TEST_F(PortsTest, InAndOutInstructionsReachThePorts) {
+  // IN A,(FE) with A = 0xFE; OUT (FE),A; OUT (FD),A.
+  poke(0x4000, {0x3E, 0xFE, 0xDB, 0xFE, 0xD3, 0xFE, 0xD3, 0xFD});
+  m.cpu.regs.PC = 0x4000;
+  keys[scan::V] = 0x80;
+  m.rebuildKeyboardRows();
+  m.cpu.runInstruction();
+  m.cpu.runInstruction();
+  EXPECT_EQ(m.cpu.regs.A, 0x6F);
+  EXPECT_TRUE(m.video.vsyncActive);
+  m.cpu.runInstruction();
+  EXPECT_TRUE(m.state.nmiGeneratorOn);
+  EXPECT_EQ(m.cpu.tStateCounter, 0);  // the OUT's own cost is dropped
+  m.cpu.runInstruction();
+  EXPECT_FALSE(m.state.nmiGeneratorOn);
+}
+
+using ScanLineTest = BareMachineTest;
+
+TEST_F(ScanLineTest, OneScanLinePerCallHoweverLargeTheCounter) {
+  m.cpu.tStateCounter = 1000;
+  m.finishScanLine();
+  EXPECT_EQ(m.cpu.tStateCounter, 792);
+  EXPECT_EQ(m.state.scanLineCounter, 1u);
+  m.cpu.tStateCounter = 208;
+  m.finishScanLine();
+  EXPECT_EQ(m.cpu.tStateCounter, 0);
+  EXPECT_EQ(m.state.scanLineCounter, 2u);
+}
+
+TEST_F(ScanLineTest, GeneratorOffChangesNothingButTheCounters) {
+  m.cpu.regs.A_ = 0xFF;
+  m.cpu.regs.PC = 0x4000;
+  mem(0x4000) = 0x76;
+  m.cpu.tStateCounter = 210;
+  m.finishScanLine();
+  EXPECT_EQ(m.cpu.regs.PC, 0x4000);
+  EXPECT_EQ(m.cpu.regs.A_, 0xFF);
+  EXPECT_EQ(m.cpu.tStateCounter, 2);
+}
+
+TEST_F(ScanLineTest, ShortCutStandsForTheNmiUntilAPrimeOverflows) {
+  m.state.nmiGeneratorOn = true;
+  m.cpu.regs.A_ = 0xFE;
+  m.cpu.regs.F_ = 0x42;
+  m.cpu.regs.PC = 0x4000;
+  m.cpu.regs.SP = 0x7000;
+  mem(0x4000) = 0x76;  // halted
+  m.cpu.tStateCounter = 208;
+  m.finishScanLine();
+  EXPECT_EQ(m.cpu.regs.A_, 0xFF);
+  EXPECT_EQ(m.cpu.regs.F_, 0x42);
+  EXPECT_EQ(m.cpu.regs.PC, 0x4001);  // stepped past the HALT
+  EXPECT_EQ(m.cpu.regs.SP, 0x7000);  // nothing pushed
+  EXPECT_EQ(m.cpu.tStateCounter, 58);
+
+  m.cpu.tStateCounter = 208;
+  m.finishScanLine();
+  EXPECT_EQ(m.cpu.regs.PC, 0x0066);
+  EXPECT_EQ(m.cpu.regs.SP, 0x6FFE);
+  EXPECT_EQ(peekWord(0x6FFE), 0x4001);
+  EXPECT_EQ(m.cpu.regs.A_, 0xFF);
+  EXPECT_EQ(m.cpu.tStateCounter, 0);
+  EXPECT_EQ(m.state.scanLineCounter, 2u);
+}
+
+TEST_F(ScanLineTest, MainLoopCadenceEndsOneLinePer208TStates) {
+  // NOPs everywhere: 52 per scan line.
+  m.cpu.regs.PC = 0x4000;
+  runScanLines(10);
+  EXPECT_EQ(m.state.scanLineCounter, 10u);
+  EXPECT_EQ(m.cpu.regs.PC, 0x4000 + 520);
+  EXPECT_EQ(m.cpu.tStateCounter, 0);
+}
+
+}  // namespace
+}  // namespace zx81::test

@@ -1,0 +1,69 @@
+#pragma once
+
+// Runs a Zx81Machine with the ROM the way the main loop does (instructions until the
+// T-state counter reaches 208, the scan-line end, the keyboard rebuilt every 256 lines),
+// and types on its keyboard through PC scan codes held for whole frames.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/Host.h"
+#include "machine/Zx81Machine.h"
+
+namespace zx81::test {
+
+inline constexpr uint32_t kScanLinesPerFrame = 310;
+// Long enough for the ROM to take a key once, and as long released before the next.
+inline constexpr uint32_t kKeyHoldLines = 4 * kScanLinesPerFrame;
+
+std::string sharedRomPath();
+
+struct IllegalInstructionStop : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class TestHooks : public MachineHooks {
+ public:
+  const Zx81Machine* machine = nullptr;
+  uint64_t framesPresented = 0;
+  BackBuffer lastFrame{};  // the BackBuffer as the last presentFrame saw it
+
+  void presentFrame() override;
+  [[noreturn]] void illegalInstruction() override;
+};
+
+class MachineRunner {
+ public:
+  // Resets the machine with the given ROM and builds its keyboard rows.
+  explicit MachineRunner(const std::string& romPath = sharedRomPath());
+
+  KeyStateTable keys{};
+  TestHooks hooks;
+  Zx81Machine machine;
+
+  void reset();
+  void runScanLines(uint64_t count);
+  void runFrames(uint64_t count) { runScanLines(count * kScanLinesPerFrame); }
+  // Runs whole frames until the predicate holds; false when maxFrames pass first.
+  bool runUntil(const std::function<bool()>& done, uint64_t maxFrames);
+
+  void press(uint8_t scanCode) { keys[scanCode & 0x7F] = 0x80; }
+  void release(uint8_t scanCode) { keys[scanCode & 0x7F] = 0; }
+  // Holds the keys together for holdLines, then releases them for as long.
+  void tapKeys(const std::vector<uint8_t>& scanCodes, uint32_t holdLines = kKeyHoldLines);
+
+  // Types on the ZX81 keyboard: letters (either case), digits, space, '\n' (NEWLINE), '.',
+  // the symbols that SHIFT gives (" + - = : ; ? / * < > , ( ) $), and '^' followed by a key
+  // for SHIFT with that key (^4 is TO, ^F is FAST, ^D is SLOW, ^0 is RUBOUT).
+  void type(const std::string& keys);
+
+  // The last presented frame as text (see ScreenReader).
+  std::vector<std::string> screenText() const;
+  std::string screen() const;
+};
+
+}  // namespace zx81::test
