@@ -6,7 +6,6 @@
 // count at the moment of the call.
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "core/Z80Core.h"
@@ -72,7 +71,7 @@ struct CoreTestRig {
 
   // Stores bytes directly (past the write rule), as the ROM loading does.
   // Keeps the guard byte equal to byte 0, as the reset does.
-  void poke(uint16_t address, std::initializer_list<uint8_t> bytes) {
+  void poke(uint16_t address, const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) {
       cpu.memory.bytes[address] = b;
       if (address == 0) cpu.memory.bytes[AddressSpace::kGuard] = b;
@@ -81,7 +80,7 @@ struct CoreTestRig {
   }
   uint8_t peek(uint16_t address) const { return cpu.memory.bytes[address]; }
   // Places code at PC = address and runs `steps` processor steps.
-  void run(uint16_t address, std::initializer_list<uint8_t> code, int steps = 1) {
+  void run(uint16_t address, const std::vector<uint8_t>& code, int steps = 1) {
     poke(address, code);
     cpu.regs.PC = address;
     for (int i = 0; i < steps; ++i) cpu.runInstruction();
