@@ -1,11 +1,6 @@
 #include "debugger/Debugger.h"
 
-#include <cstdio>
-
 namespace zx81 {
-
-Debugger::Debugger(Zx81Machine& machine, Host& host, std::function<void()> presentFrame)
-    : machine_(machine), host_(host), presentFrame_(std::move(presentFrame)) {}
 
 void Debugger::selectRunMode(RunMode mode) { machine_.state.runMode = mode; }
 
@@ -25,6 +20,8 @@ void Debugger::runSingleStep() {
   runDebugger();
 }
 
+// Checked before running, so that a breakpoint at PC stops at once; a single step moves
+// past it.
 void Debugger::runToBreakpoint() {
   if (machine_.cpu.regs.PC == machine_.state.breakpointAddress) {
     runDebugger();
@@ -33,19 +30,14 @@ void Debugger::runToBreakpoint() {
   runNormal();
 }
 
+// SP back at its value from when the step was asked for means the CALL has returned (or
+// the PUSH been popped); an instruction that leaves SP alone stops at once.
 void Debugger::runStepOver() {
   runNormal();
   if (machine_.cpu.regs.SP == savedStackPointer ||
       machine_.cpu.regs.PC == machine_.state.breakpointAddress) {
     runDebugger();
   }
-}
-
-// Placeholder until the debugger screen exists: report and carry on running.
-void Debugger::runDebugger() {
-  viewAddress = machine_.cpu.regs.PC & 0x7FFF;
-  std::fprintf(stderr, "debugger: PC=%04X\n", machine_.cpu.regs.PC);
-  selectRunMode(RunMode::Normal);
 }
 
 }  // namespace zx81
