@@ -24,6 +24,15 @@ struct ProgramExit {
   int code = 0;
 };
 
+// Key events that arrive on a schedule rather than from a person (--type). Waits that
+// pass no emulated time cannot wait for the schedule, so they move it on instead.
+class InputScript {
+ public:
+  virtual ~InputScript() = default;
+  // Applies the next scripted event to keys at once; false when none is left.
+  virtual bool skipToNextEvent(KeyStateTable& keys) = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -38,18 +47,28 @@ class Host {
   virtual void restoreKeyboardHandler() {}
   // Low 16 bits of a tick counting 1,193,182 / 65,536 times a second.
   virtual uint16_t readTick() = 0;
+  // Called while the pacing waits for readTick to change: shows the FrameMemory if it is
+  // due, delivers events and gives the processor away for a moment. Scripted input does
+  // not move here, since it runs in emulated time.
+  virtual void idle() {}
 
   // Brings host events (window keys, window close) into the KeyStateTable and shows the
   // FrameMemory if it is due; called by the main loop at every 256-line point.
   virtual void pollEvents() = 0;
-  // Called by every loop that waits without emulated time passing (release waits, tick
-  // waits, the debugger's key waits): shows the FrameMemory, delivers pending events and
-  // yields to the host. Returns false when the wait can never end (headless with no
-  // scripted input left).
+  // Called by every loop that waits for a key without emulated time passing (release
+  // waits, the debugger's key waits): shows the FrameMemory, delivers pending events (or
+  // the next scripted one) and yields to the host. Returns false when the wait can never
+  // end (headless with no scripted input left).
   virtual bool waitForInput() = 0;
 
   virtual void setTitle(const std::string& /*title*/) {}
   virtual void printText(std::string_view text);
+
+  // Not owned; set by the shell when --type gives a script.
+  InputScript* inputScript = nullptr;
 };
+
+// The tick of a monotonic clock since the first call: 1,193,182 / 65,536 a second.
+uint16_t monotonicTick();
 
 }  // namespace zx81

@@ -8,6 +8,8 @@ namespace zx81::scan {
 
 inline constexpr uint8_t Escape = 0x01;
 inline constexpr uint8_t Digit1 = 0x02;  // 0x02..0x0A are 1..9
+inline constexpr uint8_t Digit2 = 0x03, Digit3 = 0x04, Digit4 = 0x05, Digit5 = 0x06,
+                         Digit6 = 0x07, Digit7 = 0x08, Digit8 = 0x09, Digit9 = 0x0A;
 inline constexpr uint8_t Digit0 = 0x0B;
 inline constexpr uint8_t Minus = 0x0C;
 inline constexpr uint8_t Equals = 0x0D;
@@ -53,3 +55,14 @@ inline constexpr uint8_t KeypadPoint = 0x53;  // Delete
 inline constexpr uint8_t F11 = 0x57, F12 = 0x58;
 
 }  // namespace zx81::scan
+
+namespace zx81 {
+
+// The set-1 scan code (release bit removed) that a PC keyboard sends for the key with
+// the given USB HID keyboard usage (which is also SDL's scancode numbering), 0 for keys
+// without one. An extended key gives the code of its base key, as the E0 prefix is not
+// interpreted: the cursor keys act as keypad 8, 2, 4, 6, right Ctrl and Alt as Ctrl and
+// Alt, Home, PgUp, PgDn as keypad 7, 9, 3.
+uint8_t scanCodeFromUsbUsage(int usage);
+
+}  // namespace zx81

@@ -1,6 +1,45 @@
 #include <cstdio>
+#include <iostream>
+#include <memory>
 
-int main() {
-  std::puts("zx81: not yet");
-  return 0;
+#include "host/HeadlessHost.h"
+#include "shell/CommandLine.h"
+#include "shell/Emulator.h"
+#include "shell/KeyScript.h"
+
+#ifdef ZX81_HAVE_SDL
+#include "host/SdlHost.h"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace zx81;
+  CommandLine options;
+  if (const auto code = parseCommandLine(argc, argv, options, std::cout, std::cerr)) {
+    return *code;
+  }
+
+  std::unique_ptr<Host> host;
+  if (options.headless) {
+    host = std::make_unique<HeadlessHost>();
+  } else {
+#ifdef ZX81_HAVE_SDL
+    std::string error;
+    SdlOptions window;
+    window.scale = options.scale;
+    window.fullscreen = options.fullscreen;
+    host = SdlHost::create(window, error);
+    if (!host) {
+      std::fprintf(stderr, "zx81: %s (--headless runs without a window)\n", error.c_str());
+      return 1;
+    }
+#else
+    std::fprintf(stderr, "zx81: built without a window; running headless\n");
+    host = std::make_unique<HeadlessHost>();
+#endif
+  }
+
+  std::unique_ptr<KeyScript> script;
+  if (options.typed) script = std::make_unique<KeyScript>(*options.typed);
+  Emulator emulator(*host, options.emulator, script.get());
+  return emulator.run();
 }

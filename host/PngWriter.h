@@ -1,0 +1,15 @@
+#pragma once
+
+// Writes the FrameMemory as a 320 x 200 PNG, each palette index in its VGA colour.
+
+#include <string>
+
+#include "host/Host.h"
+
+namespace zx81 {
+
+// Returns false and says why in error when the picture cannot be encoded or written; an
+// existing file of that name then survives unchanged.
+bool writePng(const std::string& path, const FrameMemory& frame, std::string& error);
+
+}  // namespace zx81

@@ -1,0 +1,185 @@
+#include "host/SdlHost.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/ScanCodes.h"
+#include "host/VgaPalette.h"
+
+namespace zx81 {
+
+namespace {
+
+int fittingScale(int displayWidth, int displayHeight) {
+  // Leave room for the window frame and the desktop's panels.
+  const int byWidth = displayWidth * 9 / 10 / kFrameWidth;
+  const int byHeight = displayHeight * 9 / 10 / kFrameHeight;
+  return std::max(1, std::min(byWidth, byHeight));
+}
+
+}  // namespace
+
+std::unique_ptr<SdlHost> SdlHost::create(const SdlOptions& options, std::string& error) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  return std::unique_ptr<SdlHost>(new SdlHost(options));
+}
+
+SdlHost::SdlHost(const SdlOptions& options) : options_(options), title_(options.title) {
+  const uint64_t frequency = SDL_GetPerformanceFrequency();
+  int refresh = 60;
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) {
+    refresh = mode.refresh_rate;
+  }
+  presentInterval_ = frequency / static_cast<uint64_t>(refresh);
+  // Events are fetched at most every 2 ms: often enough for any typist, rare enough that
+  // the unpaced emulation does not spend its time in the event queue.
+  pumpInterval_ = frequency / 500;
+}
+
+SdlHost::~SdlHost() {
+  setTextMode();
+  SDL_Quit();
+}
+
+uint64_t SdlHost::now() const { return SDL_GetPerformanceCounter(); }
+
+void SdlHost::setGraphicsMode() {
+  if (window_ != nullptr) return;
+  int scale = options_.scale;
+  SDL_DisplayMode mode;
+  const bool haveMode = SDL_GetCurrentDisplayMode(0, &mode) == 0;
+  if (scale <= 0) scale = haveMode ? fittingScale(mode.w, mode.h) : 3;
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kFrameWidth * scale, kFrameHeight * scale, flags);
+  if (window_ == nullptr) {
+    SDL_Log("cannot create the window: %s", SDL_GetError());
+    throw ProgramExit{1};
+  }
+  // No vsync: a present must never hold the emulation back; presents are rate-limited.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    SDL_Log("cannot create a renderer: %s", SDL_GetError());
+    throw ProgramExit{1};
+  }
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               kFrameWidth, kFrameHeight);
+  SDL_StopTextInput();
+  shownValid_ = false;
+  present();
+}
+
+void SdlHost::setTextMode() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+void SdlHost::setTitle(const std::string& title) {
+  title_ = title;
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlHost::present() {
+  lastPresent_ = now();
+  if (renderer_ == nullptr || texture_ == nullptr) return;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+    const Palette& palette = vgaPalette();
+    uint32_t argb[256];
+    for (int i = 0; i < 256; ++i) {
+      argb[i] = 0xFF000000u | (uint32_t{palette[i].r} << 16) | (uint32_t{palette[i].g} << 8) |
+                palette[i].b;
+    }
+    for (int y = 0; y < kFrameHeight; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+      const uint8_t* source = frameMemory.data() + y * kFrameWidth;
+      for (int x = 0; x < kFrameWidth; ++x) row[x] = argb[source[x]];
+    }
+    SDL_UnlockTexture(texture_);
+  }
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const int scale = std::max(1, std::min(outputWidth / kFrameWidth, outputHeight / kFrameHeight));
+  SDL_Rect target{(outputWidth - kFrameWidth * scale) / 2,
+                  (outputHeight - kFrameHeight * scale) / 2, kFrameWidth * scale,
+                  kFrameHeight * scale};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+  shown_ = frameMemory;
+  shownValid_ = true;
+}
+
+void SdlHost::presentIfDue(bool changedOnly) {
+  if (now() - lastPresent_ < presentInterval_) return;
+  if (changedOnly && shownValid_ && shown_ == frameMemory) return;
+  present();
+}
+
+void SdlHost::pumpEvents() {
+  lastPump_ = now();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        quitRequested_ = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const uint8_t code = scanCodeFromUsbUsage(event.key.keysym.scancode);
+        if (code != 0) keyStates[code] = event.type == SDL_KEYDOWN ? 0x80 : 0;
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          shownValid_ = false;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  // Closing the window is Escape held for good.
+  if (quitRequested_) keyStates[scan::Escape] = 0x80;
+}
+
+void SdlHost::pollEvents() {
+  const uint64_t t = now();
+  if (t - lastPump_ >= pumpInterval_) pumpEvents();
+  if (t - lastPresent_ >= presentInterval_) presentIfDue(true);
+}
+
+void SdlHost::idle() {
+  pumpEvents();
+  presentIfDue(true);
+  SDL_Delay(1);
+}
+
+bool SdlHost::waitForInput() {
+  // The frame is always shown before a key wait, however recently the last one was.
+  if (!shownValid_ || shown_ != frameMemory) present();
+  pumpEvents();
+  // A closed window ends any wait the way Escape ends the main loop.
+  if (quitRequested_) throw ProgramExit{0};
+  if (inputScript != nullptr && inputScript->skipToNextEvent(keyStates)) return true;
+  SDL_Delay(2);
+  return true;
+}
+
+}  // namespace zx81

@@ -1,0 +1,60 @@
+#pragma once
+
+// The window host over SDL2: the FrameMemory shown through the VGA palette, scaled by a
+// whole factor with square pixels; key events turned into set-1 scan codes.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/Host.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace zx81 {
+
+struct SdlOptions {
+  int scale = 0;  // 0: the largest whole factor that fits the display
+  bool fullscreen = false;
+  std::string title = "zx81";
+};
+
+class SdlHost : public Host {
+ public:
+  // Returns nullptr and says why in error when SDL cannot start (no display, say).
+  static std::unique_ptr<SdlHost> create(const SdlOptions& options, std::string& error);
+  ~SdlHost() override;
+
+  void setGraphicsMode() override;
+  void setTextMode() override;
+  uint16_t readTick() override { return monotonicTick(); }
+  void idle() override;
+  void pollEvents() override;
+  bool waitForInput() override;
+  void setTitle(const std::string& title) override;
+
+ private:
+  explicit SdlHost(const SdlOptions& options);
+  void pumpEvents();
+  void present();
+  void presentIfDue(bool changedOnly);
+  uint64_t now() const;
+
+  SdlOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool quitRequested_ = false;
+  uint64_t lastPresent_ = 0;
+  uint64_t lastPump_ = 0;
+  uint64_t presentInterval_ = 0;  // performance-counter units between two presents
+  uint64_t pumpInterval_ = 0;
+  std::string title_;
+  FrameMemory shown_{};  // what the window shows, to skip presents that change nothing
+  bool shownValid_ = false;
+};
+
+}  // namespace zx81

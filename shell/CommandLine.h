@@ -1,0 +1,31 @@
+#pragma once
+
+// zx81 [options] [PROGRAM]
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/Emulator.h"
+#include "shell/KeyScript.h"
+
+namespace zx81 {
+
+struct CommandLine {
+  EmulatorOptions emulator;
+  int scale = 0;  // 0: the largest whole factor that fits
+  bool fullscreen = false;
+  bool headless = false;
+  std::optional<std::vector<KeyStroke>> typed;
+};
+
+inline constexpr int kExitUsage = 2;
+
+// Fills options from argv. Returns nullopt when the program should run, otherwise the
+// exit code: 0 after --help or --version (written to out), kExitUsage after a wrong option
+// or value (explained on err).
+std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& options,
+                                    std::ostream& out, std::ostream& err);
+
+}  // namespace zx81

@@ -1,0 +1,138 @@
+#include "shell/Emulator.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "host/PngWriter.h"
+#include "host/ScanCodes.h"
+
+namespace zx81 {
+
+Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
+    : host_(host),
+      options_(std::move(options)),
+      script_(script),
+      machine_(host.keyStates, *this),
+      debugger_(machine_, host, [this] { presentFrame(); }) {
+  machine_.romPath = options_.romPath;
+  host_.inputScript = script_;
+}
+
+int Emulator::run() {
+  int code = 0;
+  try {
+    startUp();
+    mainLoop();
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  return exitSequence(code);
+}
+
+void Emulator::startUp() {
+  if (options_.programName) machine_.setProgramName(*options_.programName);
+  host_.installKeyboardHandler();
+  machine_.state.speedSetting = options_.paced ? kSpeedPaced : kSpeedUnpaced;
+  initVideo();
+  machine_.resetMachine();
+  if (machine_.romBytesRead == 0) reportMissingRom();
+  machine_.rebuildKeyboardRows();
+  debugger_.selectRunMode(RunMode::Normal);
+}
+
+void Emulator::reportMissingRom() {
+  std::error_code ignored;
+  const std::string where = std::filesystem::absolute(machine_.romPath, ignored).string();
+  std::fprintf(stderr,
+               "zx81: cannot read the ZX81 ROM image \"%s\" (looked for %s); the machine runs "
+               "without it and shows no picture. Give the 8 KB ROM with --rom FILE or put it "
+               "in the current directory as Zx81.Rom.\n",
+               machine_.romPath.c_str(), where.c_str());
+  host_.setTitle("zx81 - no ROM: " + machine_.romPath +
+                 " not found (use --rom FILE or Zx81.Rom in the current directory)");
+}
+
+void Emulator::mainLoop() {
+  for (;;) {
+    runScanLine();
+    if ((machine_.state.scanLineCounter & 255) == 0) atBlockPoint();
+  }
+}
+
+void Emulator::atBlockPoint() {
+  ++blocksRun_;
+  if (options_.runForLines != 0 && blocksRun_ * 256 >= options_.runForLines) {
+    throw ProgramExit{0};
+  }
+  host_.pollEvents();
+  if (script_ != nullptr) script_->advance(256, host_.keyStates);
+  machine_.rebuildKeyboardRows();
+  pace();
+  checkHotKeys();
+}
+
+void Emulator::pace() {
+  MachineState& s = machine_.state;
+  --s.pacingCounter;
+  while (s.pacingCounter <= 0) {
+    if (s.framesSeen == 0) blankScreen();  // no frame has ended since the last step
+    s.framesSeen = 0;
+    s.pacingCounter += s.speedSetting;
+    if (s.speedSetting == kSpeedUnpaced) break;
+    uint16_t tick;
+    while ((tick = host_.readTick()) == s.lastTick) host_.idle();
+    s.lastTick = tick;
+  }
+}
+
+void Emulator::waitForRelease(uint8_t code) {
+  // A wait that can never end (no input left) counts the key as released.
+  while ((host_.keyStates[code] & 0x80) != 0 && host_.waitForInput()) {
+  }
+}
+
+void Emulator::checkHotKeys() {
+  const auto held = [this](uint8_t code) { return (host_.keyStates[code] & 0x80) != 0; };
+  MachineState& s = machine_.state;
+  if (held(scan::F10)) {
+    debugger_.selectRunMode(RunMode::SingleStep);
+  } else if (held(scan::F1)) {
+    machine_.resetMachine();
+    machine_.rebuildKeyboardRows();
+    debugger_.selectRunMode(RunMode::Normal);
+  } else if (held(scan::F2)) {
+    waitForRelease(scan::F2);
+    s.colourScheme = static_cast<uint8_t>((s.colourScheme + 1) % 4);
+    machine_.applyColourScheme();
+  } else if (held(scan::KeypadPlus)) {
+    waitForRelease(scan::KeypadPlus);
+    s.speedSetting = s.speedSetting == kSpeedUnpaced ? kSpeedPaced : kSpeedUnpaced;
+    machine_.fillPaper();
+  } else if (held(scan::Escape)) {
+    throw ProgramExit{0};
+  }
+}
+
+void Emulator::illegalInstruction() {
+  std::fprintf(stderr, "zx81: opcode without an instruction, PC now 0x%04X\n",
+               machine_.cpu.regs.PC);
+  debugger_.runDebugger();
+  throw ProgramExit{0};
+}
+
+int Emulator::exitSequence(int code) {
+  host_.setTextMode();
+  host_.restoreKeyboardHandler();
+  host_.printText(kCreditsBanner);
+  if (!options_.screenshotPath.empty()) {
+    std::string error;
+    if (!writePng(options_.screenshotPath, host_.frameMemory, error)) {
+      std::fprintf(stderr, "zx81: screenshot: %s\n", error.c_str());
+      if (code == 0) code = 1;
+    }
+  }
+  return code;
+}
+
+}  // namespace zx81

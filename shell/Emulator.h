@@ -1,0 +1,84 @@
+#pragma once
+
+// The program around the machine: start-up, the scan-line main loop with its pacing and
+// hot keys, the exit sequence, and the picture's way to the host's FrameMemory.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "debugger/Debugger.h"
+#include "host/Host.h"
+#include "machine/Zx81Machine.h"
+#include "shell/KeyScript.h"
+
+namespace zx81 {
+
+struct EmulatorOptions {
+  std::string romPath = "Zx81.Rom";
+  std::optional<std::string> programName;
+  bool paced = false;
+  uint64_t runForLines = 0;    // 0: until Escape
+  std::string screenshotPath;  // empty: none
+};
+
+inline constexpr const char* kCreditsBanner =
+    "zx81 - a Sinclair ZX81 emulator for the PC.\n"
+    "Z80 core, ZX81 hardware, program files and debugger by the zx81 developers.\n";
+
+class Emulator final : public MachineHooks {
+ public:
+  // script, when given, is applied in emulated time and handed to the host for its waits.
+  Emulator(Host& host, EmulatorOptions options, KeyScript* script = nullptr);
+
+  // Start-up, main loop and exit sequence; returns the exit code.
+  int run();
+
+  // The parts of run(), for tests and benchmarks.
+  void startUp();
+  [[noreturn]] void mainLoop();  // ends only by throwing ProgramExit
+  int exitSequence(int code);
+
+  // Main-loop steps 1 to 4: steps until a scan line has ended, then ends it.
+  void runScanLine() {
+    auto& cpu = machine_.cpu;
+    if (machine_.state.runMode == RunMode::Normal) {
+      // The hot path: one call and one compare per instruction.
+      do cpu.runInstruction();
+      while (cpu.tStateCounter < 208);
+    } else {
+      do debugger_.runStep();
+      while (cpu.tStateCounter < 208);
+    }
+    machine_.finishScanLine();
+  }
+  // What happens every 256 scan lines: script, keyboard, pacing, hot keys.
+  void atBlockPoint();
+  void pace();
+  void checkHotKeys();
+
+  // Video output.
+  void initVideo();
+  void presentFrame() override;
+  void blankScreen();
+
+  void illegalInstruction() override;
+
+  Zx81Machine& machine() { return machine_; }
+  Debugger& debugger() { return debugger_; }
+  Host& host() { return host_; }
+  uint64_t linesRun() const { return blocksRun_ * 256; }
+
+ private:
+  void waitForRelease(uint8_t code);
+  void reportMissingRom();
+
+  Host& host_;
+  EmulatorOptions options_;
+  KeyScript* script_;
+  Zx81Machine machine_;
+  Debugger debugger_;
+  uint64_t blocksRun_ = 0;  // 256-line points since start-up; resets leave it alone
+};
+
+}  // namespace zx81

@@ -1,0 +1,78 @@
+#pragma once
+
+// --type: keys pressed one after another in emulated time, so a script gives the same
+// result on any host, however fast.
+//
+//   plain characters  the PC key that the keyboard matrix turns into that ZX81 character:
+//                     letters (either case), digits, space, . ; : , - = + " ' ( )
+//   \n                Enter (a backslash and an n; a real newline works too)
+//   {name}            any key by name, {shift+a} several keys at once
+//   {wait N}          N emulated seconds (a decimal number) before the next key
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/Host.h"
+
+namespace zx81 {
+
+inline constexpr uint32_t kScanLinesPerSecond = 15625;
+
+// One element of a script: keys pressed together, or (no keys) a pause.
+struct KeyStroke {
+  std::vector<uint8_t> keys;
+  uint32_t waitLines = 0;
+  friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
+struct KeyScriptParse {
+  std::vector<KeyStroke> strokes;
+  std::string error;  // empty when the text was understood
+};
+
+KeyScriptParse parseKeyScript(std::string_view text);
+
+// The keys a plain character of a script presses; empty when it has none.
+std::vector<uint8_t> keysForCharacter(char c);
+// The scan code of a key name ("enter", "f1", "kp-plus", "a", ...); 0 when unknown.
+uint8_t scanCodeForKeyName(std::string_view name);
+
+struct KeyScriptTiming {
+  // Until the ROM has cleared the memory and reached its keyboard loop.
+  uint32_t startLines = kScanLinesPerSecond * 3 / 2;
+  // The ROM looks at the keyboard once a frame of about 310 lines and wants a key held
+  // over a few frames, then free over a few frames before it takes the next one.
+  uint32_t holdLines = 6 * 310;
+  uint32_t releaseLines = 6 * 310;
+};
+
+// The strokes as timed key events, applied to a KeyStateTable as emulated time passes.
+class KeyScript : public InputScript {
+ public:
+  struct Event {
+    uint64_t delayLines;  // after the previous event was applied
+    bool press;
+    std::vector<uint8_t> keys;
+  };
+
+  explicit KeyScript(const std::vector<KeyStroke>& strokes, KeyScriptTiming timing = {});
+
+  // lines of emulated time have passed: applies every event that is due.
+  void advance(uint32_t lines, KeyStateTable& keys);
+  bool skipToNextEvent(KeyStateTable& keys) override;
+
+  bool finished() const { return next_ >= events_.size(); }
+  const std::vector<Event>& events() const { return events_; }
+
+ private:
+  void apply(const Event& event, KeyStateTable& keys);
+
+  std::vector<Event> events_;
+  std::size_t next_ = 0;
+  uint64_t now_ = 0;
+  uint64_t lastApplied_ = 0;
+};
+
+}  // namespace zx81

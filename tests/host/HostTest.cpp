@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/HeadlessHost.h"
+#include "host/PngWriter.h"
+#include "host/VgaPalette.h"
+#include "../shell/PngRead.h"
+
+namespace zx81 {
+namespace {
+
+class CountingScript : public InputScript {
+ public:
+  int left;
+  explicit CountingScript(int events) : left(events) {}
+  bool skipToNextEvent(KeyStateTable& keys) override {
+    if (left == 0) return false;
+    keys[0x1E] ^= 0x80;
+    --left;
+    return true;
+  }
+};
+
+TEST(HeadlessHost, KeyWaitsEndOnlyThroughTheScript) {
+  HeadlessHost host;
+  EXPECT_FALSE(host.waitForInput()) << "no script: the wait can never end";
+  CountingScript script(2);
+  host.inputScript = &script;
+  EXPECT_TRUE(host.waitForInput());
+  EXPECT_EQ(host.keyStates[0x1E], 0x80);
+  EXPECT_TRUE(host.waitForInput());
+  EXPECT_EQ(host.keyStates[0x1E], 0);
+  EXPECT_FALSE(host.waitForInput());
+}
+
+TEST(HeadlessHost, InstallingTheKeyboardHandlerReleasesEveryKey) {
+  HeadlessHost host;
+  host.keyStates.fill(0x80);
+  host.installKeyboardHandler();
+  for (uint8_t k : host.keyStates) EXPECT_EQ(k, 0);
+}
+
+std::string tempFile(const std::string& name) {
+  return (std::filesystem::path(::testing::TempDir()) / name).string();
+}
+
+TEST(PngWriter, WritesEveryIndexInItsPaletteColour) {
+  FrameMemory frame{};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) frame[y * kFrameWidth + x] = static_cast<uint8_t>(x + y);
+  }
+  const std::string path = tempFile("host-frame.png");
+  std::string error;
+  ASSERT_TRUE(writePng(path, frame, error)) << error;
+  const testing::RgbPicture picture = testing::readPng(path);
+  ASSERT_EQ(picture.error, "");
+  ASSERT_EQ(picture.width, 320);
+  ASSERT_EQ(picture.height, 200);
+  for (int y = 0; y < kFrameHeight; y += 7) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      ASSERT_EQ(picture.at(x, y), vgaPalette()[static_cast<uint8_t>(x + y)]) << x << "," << y;
+    }
+  }
+}
+
+TEST(PngWriter, AFailedWriteSaysSoAndKeepsTheOldFile) {
+  FrameMemory frame{};
+  std::string error;
+  EXPECT_FALSE(writePng("/nonexistent-dir/x.png", frame, error));
+  EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
+
+  const std::string dir = tempFile("host-readonly");
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/old.png";
+  std::ofstream(path) << "old";
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_read |
+                                        std::filesystem::perms::owner_exec);
+  const bool written = writePng(path, frame, error);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+  if (written) GTEST_SKIP() << "running with rights that ignore permissions";
+  std::ifstream in(path);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "old");
+}
+
+}  // namespace
+}  // namespace zx81

@@ -1,0 +1,93 @@
+#include "shell/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/ScanCodes.h"
+
+namespace zx81 {
+namespace {
+
+struct Parsed {
+  std::optional<int> exit;
+  CommandLine options;
+  std::string out, err;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "zx81");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  Parsed p;
+  std::ostringstream out, err;
+  p.exit = parseCommandLine(static_cast<int>(argv.size()), argv.data(), p.options, out, err);
+  p.out = out.str();
+  p.err = err.str();
+  return p;
+}
+
+TEST(CommandLine, DefaultsRunTheWindowUnpacedWithZx81Rom) {
+  const Parsed p = parse({});
+  EXPECT_FALSE(p.exit.has_value());
+  EXPECT_EQ(p.options.emulator.romPath, "Zx81.Rom");
+  EXPECT_FALSE(p.options.emulator.paced);
+  EXPECT_FALSE(p.options.emulator.programName.has_value());
+  EXPECT_EQ(p.options.emulator.runForLines, 0u);
+  EXPECT_FALSE(p.options.headless);
+  EXPECT_FALSE(p.options.typed.has_value());
+}
+
+TEST(CommandLine, EveryOptionReachesItsField) {
+  const Parsed p = parse({"--rom", "my.rom", "--paced", "--scale", "4", "--fullscreen",
+                          "--headless", "--run-for", "2.5", "--screenshot", "s.png",
+                          "--type", "a\\n", "GAME.P"});
+  ASSERT_FALSE(p.exit.has_value()) << p.err;
+  EXPECT_EQ(p.options.emulator.romPath, "my.rom");
+  EXPECT_TRUE(p.options.emulator.paced);
+  EXPECT_EQ(p.options.scale, 4);
+  EXPECT_TRUE(p.options.fullscreen);
+  EXPECT_TRUE(p.options.headless);
+  EXPECT_EQ(p.options.emulator.runForLines, 39063u);  // 2.5 * 15,625, rounded up
+  EXPECT_EQ(p.options.emulator.screenshotPath, "s.png");
+  ASSERT_TRUE(p.options.typed.has_value());
+  EXPECT_EQ(p.options.typed->size(), 2u);
+  EXPECT_EQ(p.options.typed->at(1).keys, std::vector<uint8_t>{scan::Enter});
+  EXPECT_EQ(p.options.emulator.programName, "GAME.P");
+}
+
+TEST(CommandLine, HelpAndVersionEndWithZero) {
+  const Parsed help = parse({"--help"});
+  EXPECT_EQ(help.exit, 0);
+  EXPECT_NE(help.out.find("--rom"), std::string::npos);
+  EXPECT_NE(help.out.find("--type"), std::string::npos);
+  const Parsed version = parse({"--version"});
+  EXPECT_EQ(version.exit, 0);
+  EXPECT_NE(version.out.find("zx81"), std::string::npos);
+}
+
+class CommandLineErrorTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CommandLineErrorTest, EndsWithCodeTwoAndAMessage) {
+  const Parsed p = parse(GetParam());
+  EXPECT_EQ(p.exit, kExitUsage);
+  EXPECT_NE(p.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineErrorTest,
+    ::testing::Values(std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-x"},
+                      std::vector<std::string>{"--rom"}, std::vector<std::string>{"--scale", "0"},
+                      std::vector<std::string>{"--scale", "33"},
+                      std::vector<std::string>{"--scale", "two"},
+                      std::vector<std::string>{"--run-for", "0"},
+                      std::vector<std::string>{"--run-for", "-1"},
+                      std::vector<std::string>{"--run-for", "soon"},
+                      std::vector<std::string>{"--type", "{nokey}"},
+                      std::vector<std::string>{"--type", "2*3"},
+                      std::vector<std::string>{"--type"},
+                      std::vector<std::string>{"--headless=maybe"},
+                      std::vector<std::string>{"ONE.P", "TWO.P"}));
+
+}  // namespace
+}  // namespace zx81

@@ -1,0 +1,196 @@
+#include "shell/KeyScript.h"
+
+#include <gtest/gtest.h>
+
+#include "host/ScanCodes.h"
+
+namespace zx81 {
+namespace {
+
+using Keys = std::vector<uint8_t>;
+constexpr uint8_t kShift = scan::LeftShift;
+
+KeyStroke keys(Keys k) { return {std::move(k), 0}; }
+KeyStroke wait(uint32_t lines) { return {{}, lines}; }
+
+struct ParseCase {
+  const char* text;
+  std::vector<KeyStroke> strokes;
+};
+
+class KeyScriptParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(KeyScriptParseTest, GivesTheKeysOfEachCharacter) {
+  const KeyScriptParse parsed = parseKeyScript(GetParam().text);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.strokes, GetParam().strokes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyScriptParseTest,
+    ::testing::Values(
+        ParseCase{"p", {keys({scan::P})}}, ParseCase{"P", {keys({scan::P})}},
+        ParseCase{"z9", {keys({scan::Z}), keys({scan::Digit9})}},
+        ParseCase{"01", {keys({scan::Digit0}), keys({scan::Digit1})}},
+        ParseCase{" .", {keys({scan::Space}), keys({scan::FullStop})}},
+        ParseCase{";", {keys({scan::Semicolon})}},
+        ParseCase{":", {keys({kShift, scan::Semicolon})}},
+        ParseCase{",", {keys({scan::Comma})}}, ParseCase{"-", {keys({scan::Minus})}},
+        ParseCase{"=", {keys({scan::Equals})}},
+        ParseCase{"+", {keys({kShift, scan::Equals})}},
+        ParseCase{"\"", {keys({scan::Apostrophe})}},
+        ParseCase{"'", {keys({scan::Apostrophe})}},
+        ParseCase{"()", {keys({scan::LeftBracket}), keys({scan::RightBracket})}},
+        ParseCase{"\\n", {keys({scan::Enter})}}, ParseCase{"\n", {keys({scan::Enter})}},
+        ParseCase{"{enter}", {keys({scan::Enter})}},
+        ParseCase{"{ Enter }", {keys({scan::Enter})}},
+        ParseCase{"{kp-plus}{f10}{F12}",
+                  {keys({scan::KeypadPlus}), keys({scan::F10}), keys({scan::F12})}},
+        ParseCase{"{left}{right}{up}{down}",
+                  {keys({scan::Keypad4}), keys({scan::Keypad6}), keys({scan::Keypad8}),
+                   keys({scan::Keypad2})}},
+        ParseCase{"{backspace}{escape}{shift}",
+                  {keys({scan::Backspace}), keys({scan::Escape}), keys({kShift})}},
+        ParseCase{"{ctrl+alt+5}", {keys({scan::Ctrl, scan::Alt, scan::Digit5})}},
+        ParseCase{"{shift+b}", {keys({kShift, scan::B})}},
+        ParseCase{"{wait 2}", {wait(31250)}}, ParseCase{"{wait 0.5}", {wait(7813)}},
+        ParseCase{"{WAIT 0}", {wait(0)}},
+        ParseCase{"p2+2\\n", {keys({scan::P}), keys({scan::Digit2}), keys({kShift, scan::Equals}),
+                              keys({scan::Digit2}), keys({scan::Enter})}},
+        ParseCase{"", {}}));
+
+class KeyScriptErrorTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KeyScriptErrorTest, IsRefusedWithAMessage) {
+  const KeyScriptParse parsed = parseKeyScript(GetParam());
+  EXPECT_NE(parsed.error, "");
+  EXPECT_TRUE(parsed.strokes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyScriptErrorTest,
+                         ::testing::Values("*", "a/b", "\\", "\\t", "{", "{enter", "}", "{}",
+                                           "{bogus}", "{shift+}", "{+a}", "{wait}",
+                                           "{wait -1}", "{wait x}", "{wait 1 2}",
+                                           "{wait 99999}", "{waiting}", "ab\xC2\xA3"));
+
+// Steps a script in 256-line points and records when the key first shows held and
+// released again.
+struct Transition {
+  uint64_t line;
+  uint8_t key;
+  bool held;
+};
+
+std::vector<Transition> record(KeyScript& script, const Keys& watched, uint64_t lines) {
+  KeyStateTable table{};
+  std::vector<Transition> out;
+  KeyStateTable before{};
+  for (uint64_t now = 256; now <= lines; now += 256) {
+    script.advance(256, table);
+    for (uint8_t k : watched) {
+      if (table[k] != before[k]) out.push_back({now, k, table[k] != 0});
+    }
+    before = table;
+  }
+  return out;
+}
+
+TEST(KeyScriptTiming, KeysFollowEachOtherWithTheirHoldAndReleaseTimes) {
+  KeyScriptTiming timing;
+  timing.startLines = 1000;
+  timing.holdLines = 600;
+  timing.releaseLines = 500;
+  KeyScript script(parseKeyScript("ab").strokes, timing);
+  const auto t = record(script, {scan::A, scan::B}, 20000);
+  ASSERT_EQ(t.size(), 4u);
+  // Each delay counts from the point where the previous event was applied.
+  EXPECT_EQ(t[0].line, 1024u);  // first point at or after 1000
+  EXPECT_TRUE(t[0].held && t[0].key == scan::A);
+  EXPECT_EQ(t[1].line, 1024u + 768);  // 600 rounded up to whole points
+  EXPECT_FALSE(t[1].held);
+  EXPECT_EQ(t[2].line, 1792u + 512);
+  EXPECT_TRUE(t[2].held && t[2].key == scan::B);
+  EXPECT_EQ(t[3].line, 2304u + 768);
+  EXPECT_TRUE(script.finished());
+}
+
+TEST(KeyScriptTiming, WaitsAddEmulatedSecondsBeforeTheNextKey) {
+  KeyScriptTiming timing;
+  timing.startLines = 0;
+  timing.holdLines = 256;
+  timing.releaseLines = 256;
+  KeyScript script(parseKeyScript("a{wait 1}b{wait 0.5}").strokes, timing);
+  const auto t = record(script, {scan::A, scan::B}, 24576);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0].line, 256u);
+  EXPECT_EQ(t[1].line, 512u);
+  // 256 release + 15,625 waited = 15,881: the first point at or after 512 + 15,881.
+  EXPECT_EQ(t[2].line, 16640u);
+  EXPECT_EQ(t[3].line, 16896u);
+  // The closing wait keeps the script going 7,813 lines after the last release: it ends
+  // at the point 24,832, one after the last one recorded.
+  EXPECT_FALSE(script.finished());
+  KeyStateTable table{};
+  script.advance(256, table);
+  EXPECT_TRUE(script.finished());
+}
+
+TEST(KeyScriptTiming, ClosingWaitEndsAfterItsTime) {
+  KeyScriptTiming timing;
+  timing.startLines = 0;
+  KeyScript script(parseKeyScript("{wait 0.1}").strokes, timing);  // 1,563 lines
+  KeyStateTable table{};
+  int points = 0;
+  while (!script.finished()) {
+    script.advance(256, table);
+    ++points;
+  }
+  EXPECT_EQ(points, 7);  // 7 * 256 = 1,792 is the first point past 1,563
+}
+
+TEST(KeyScriptTiming, ANewlyPressedKeyIsHeldAtLeastOnePointEvenWithZeroHold) {
+  KeyScriptTiming timing;
+  timing.startLines = 0;
+  timing.holdLines = 0;
+  timing.releaseLines = 0;
+  KeyScript script(parseKeyScript("ab").strokes, timing);
+  const auto t = record(script, {scan::A, scan::B}, 2048);
+  ASSERT_EQ(t.size(), 4u);
+  for (std::size_t i = 1; i < t.size(); ++i) EXPECT_GT(t[i].line, t[i - 1].line);
+}
+
+TEST(KeyScriptTiming, ChordsPressAndReleaseTogether) {
+  KeyScriptTiming timing;
+  timing.startLines = 0;
+  KeyScript script(parseKeyScript("+").strokes, timing);
+  KeyStateTable table{};
+  script.advance(256, table);
+  EXPECT_EQ(table[scan::LeftShift], 0x80);
+  EXPECT_EQ(table[scan::Equals], 0x80);
+  while (!script.finished()) script.advance(256, table);
+  EXPECT_EQ(table[scan::LeftShift], 0);
+  EXPECT_EQ(table[scan::Equals], 0);
+}
+
+TEST(KeyScriptSkip, WaitsWithoutEmulatedTimeTakeTheNextEventAtOnce) {
+  KeyScript script(parseKeyScript("{f2}x").strokes);
+  KeyStateTable table{};
+  ASSERT_TRUE(script.skipToNextEvent(table));
+  EXPECT_EQ(table[scan::F2], 0x80);
+  ASSERT_TRUE(script.skipToNextEvent(table));
+  EXPECT_EQ(table[scan::F2], 0);
+  // After a skip the next delay counts from now: X comes a whole release time later.
+  script.advance(256, table);
+  EXPECT_EQ(table[scan::X], 0);
+  for (uint32_t l = 256; l < KeyScriptTiming{}.releaseLines + 256; l += 256) {
+    script.advance(256, table);
+  }
+  EXPECT_EQ(table[scan::X], 0x80);
+  ASSERT_TRUE(script.skipToNextEvent(table));
+  EXPECT_EQ(table[scan::X], 0);
+  EXPECT_FALSE(script.skipToNextEvent(table));
+  EXPECT_TRUE(script.finished());
+}
+
+}  // namespace
+}  // namespace zx81

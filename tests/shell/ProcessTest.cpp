@@ -1,0 +1,119 @@
+// The emulator as a process: build/zx81 run headless, its exit codes and screenshots.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/VgaPalette.h"
+#include "PngRead.h"
+
+namespace zx81::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ProcessRun runEmulator(const std::string& arguments) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "shell-process";
+  fs::create_directories(dir);
+  const fs::path out = dir / "out.txt";
+  const fs::path err = dir / "err.txt";
+  const std::string command = quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " " + arguments +
+                              " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
+  const int status = std::system(command.c_str());
+  ProcessRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = slurp(out);
+  run.err = slurp(err);
+  return run;
+}
+
+std::string tempPath(const std::string& name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "shell-process";
+  fs::create_directories(dir);
+  fs::remove(dir / name);
+  return (dir / name).string();
+}
+
+std::string sharedRom() { return std::string(ZX81_SHARED_DIR) + "/roms/Zx81.Rom"; }
+
+TEST(Process, AWrongOptionEndsWithCodeTwo) {
+  const ProcessRun run = runEmulator("--headless --no-such-option");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("no-such-option"), std::string::npos) << run.err;
+}
+
+TEST(Process, EmptyRomRunsForTwoSecondsAndWritesABlankedScreenshot) {
+  const std::string rom = tempPath("empty.rom");
+  std::ofstream(rom).close();
+  const std::string shot = tempPath("empty.png");
+  const ProcessRun run =
+      runEmulator("--headless --rom " + quote(rom) + " --run-for 2 --screenshot " + quote(shot));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find(rom), std::string::npos) << "the missing ROM is named: " << run.err;
+  EXPECT_NE(run.out.find("zx81"), std::string::npos) << "credits banner";
+  const RgbPicture picture = readPng(shot);
+  ASSERT_EQ(picture.error, "");
+  EXPECT_EQ(picture.width, 320);
+  EXPECT_EQ(picture.height, 200);
+  // No ROM, no frames: the pacing step has filled the screen with the ink colour, black.
+  EXPECT_EQ(picture.count(vgaPalette()[0]), 320u * 200u);
+}
+
+TEST(Process, ScreenshotThatCannotBeWrittenIsAFailure) {
+  const std::string rom = tempPath("empty2.rom");
+  std::ofstream(rom).close();
+  const ProcessRun run = runEmulator("--headless --rom " + quote(rom) +
+                              " --run-for 0.1 --screenshot /nonexistent-dir/shot.png");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("/nonexistent-dir/shot.png"), std::string::npos) << run.err;
+}
+
+TEST(Process, RealRomShowsTheUnpacedRedBorderAroundWhitePaper) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  const std::string shot = tempPath("rom.png");
+  const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) +
+                              " --run-for 2 --screenshot " + quote(shot));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const RgbPicture picture = readPng(shot);
+  ASSERT_EQ(picture.error, "");
+  ASSERT_EQ(picture.width, 320);
+  ASSERT_EQ(picture.height, 200);
+  const Rgb red = vgaPalette()[4];
+  const Rgb white = vgaPalette()[15];
+  const Rgb black = vgaPalette()[0];
+  for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}, {10, 100}, {300, 100}}) {
+    EXPECT_EQ(picture.at(x, y), red) << x << "," << y;
+  }
+  EXPECT_EQ(picture.at(160, 100), white);
+  // The picture area is paper with the K cursor (an inverse K: some black pixels).
+  const std::size_t blacks = picture.count(black);
+  EXPECT_GT(blacks, 10u);
+  EXPECT_LT(blacks, 2000u);
+  EXPECT_GT(picture.count(white), 256u * 180u);
+}
+
+}  // namespace
+}  // namespace zx81::testing
