@@ -62,13 +62,16 @@ inline constexpr std::array<uint8_t, 256> SzFlagTable = flagtables::makeSz();
 
 // ---- 8-bit arithmetic and logic on A ----
 
+// The carry vector a ^ s ^ result holds the carry (or borrow) into each bit: bit 4 is H,
+// bit 8 is C. Branch-free, as these run on every ALU instruction.
 inline void add8(Z80Registers& r, uint8_t s, unsigned c = 0) {
   const unsigned a = r.A;
   const unsigned sum = a + s + c;
-  const auto res = static_cast<uint8_t>(sum);
-  r.F = static_cast<uint8_t>(SzFlagTable[res] | (((a & 0x0F) + (s & 0x0F) + c) > 0x0F ? FlagH : 0) |
-                             ((~(a ^ s) & (a ^ res) & 0x80) ? FlagPV : 0) | (sum > 0xFF ? FlagC : 0));
-  r.A = res;
+  const unsigned res = sum & 0xFF;
+  const unsigned carries = a ^ s ^ sum;
+  r.F = static_cast<uint8_t>(SzFlagTable[res] | (carries & FlagH) | ((carries >> 8) & FlagC) |
+                             (((a ^ res) & (s ^ res) & 0x80) >> 5));
+  r.A = static_cast<uint8_t>(res);
 }
 inline void adc8(Z80Registers& r, uint8_t s) { add8(r, s, r.F & FlagC); }
 
@@ -76,11 +79,11 @@ inline void adc8(Z80Registers& r, uint8_t s) { add8(r, s, r.F & FlagC); }
 inline uint8_t subtractFlags(Z80Registers& r, uint8_t s, unsigned c) {
   const unsigned a = r.A;
   const unsigned diff = a - s - c;
-  const auto res = static_cast<uint8_t>(diff);
-  r.F = static_cast<uint8_t>(SzFlagTable[res] | ((a & 0x0F) < (s & 0x0F) + c ? FlagH : 0) |
-                             (((a ^ s) & (a ^ res) & 0x80) ? FlagPV : 0) | FlagN |
-                             (a < s + c ? FlagC : 0));
-  return res;
+  const unsigned res = diff & 0xFF;
+  const unsigned borrows = a ^ s ^ diff;
+  r.F = static_cast<uint8_t>(SzFlagTable[res] | (borrows & FlagH) | ((borrows >> 8) & FlagC) |
+                             (((a ^ s) & (a ^ res) & 0x80) >> 5) | FlagN);
+  return static_cast<uint8_t>(res);
 }
 inline void sub8(Z80Registers& r, uint8_t s) { r.A = subtractFlags(r, s, 0); }
 inline void sbc8(Z80Registers& r, uint8_t s) { r.A = subtractFlags(r, s, r.F & FlagC); }
@@ -210,34 +213,32 @@ inline void ccf(Z80Registers& r) {
 // ADD HL/IX/IY,v: H from bit 11, C from bit 15, N = 0, bits 5 and 3 = 0, S Z P/V kept.
 inline uint16_t add16(Z80Registers& r, uint16_t x, uint16_t v) {
   const unsigned sum = unsigned{x} + v;
-  r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | FlagPV)) |
-                             (((x & 0x0FFF) + (v & 0x0FFF)) > 0x0FFF ? FlagH : 0) |
-                             (sum > 0xFFFF ? FlagC : 0));
+  const unsigned carries = x ^ v ^ sum;
+  r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | FlagPV)) | ((carries >> 8) & FlagH) |
+                             (sum >> 16));
   return static_cast<uint16_t>(sum);
 }
 
 inline void adc16(Z80Registers& r, uint16_t v) {
   const unsigned x = r.HL;
-  const unsigned c = r.F & FlagC;
-  const unsigned sum = x + v + c;
-  const auto res = static_cast<uint16_t>(sum);
+  const unsigned sum = x + v + (r.F & FlagC);
+  const unsigned res = sum & 0xFFFF;
+  const unsigned carries = x ^ v ^ sum;
   r.F = static_cast<uint8_t>(((res >> 8) & FlagS) | (res == 0 ? FlagZ : 0) |
-                             (((x & 0x0FFF) + (v & 0x0FFF) + c) > 0x0FFF ? FlagH : 0) |
-                             ((~(x ^ v) & (x ^ res) & 0x8000) ? FlagPV : 0) |
-                             (sum > 0xFFFF ? FlagC : 0));
-  r.HL = res;
+                             ((carries >> 8) & FlagH) | (((x ^ res) & (v ^ res) & 0x8000) >> 13) |
+                             ((carries >> 16) & FlagC));
+  r.HL = static_cast<uint16_t>(res);
 }
 
 inline void sbc16(Z80Registers& r, uint16_t v) {
   const unsigned x = r.HL;
-  const unsigned c = r.F & FlagC;
-  const unsigned diff = x - v - c;
-  const auto res = static_cast<uint16_t>(diff);
+  const unsigned diff = x - v - (r.F & FlagC);
+  const unsigned res = diff & 0xFFFF;
+  const unsigned borrows = x ^ v ^ diff;
   r.F = static_cast<uint8_t>(((res >> 8) & FlagS) | (res == 0 ? FlagZ : 0) |
-                             ((x & 0x0FFF) < (v & 0x0FFF) + c ? FlagH : 0) |
-                             (((x ^ v) & (x ^ res) & 0x8000) ? FlagPV : 0) | FlagN |
-                             (x < v + c ? FlagC : 0));
-  r.HL = res;
+                             ((borrows >> 8) & FlagH) | (((x ^ v) & (x ^ res) & 0x8000) >> 13) |
+                             FlagN | ((borrows >> 16) & FlagC));
+  r.HL = static_cast<uint16_t>(res);
 }
 
 }  // namespace zx81

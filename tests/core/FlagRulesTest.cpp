@@ -203,6 +203,56 @@ TEST(FlagRulesExhaustive, IncrementAndDecrementTablesAgreeWithAddAndSubtract) {
   }
 }
 
+// ADD HL, ADC HL and SBC HL on edge values and a pseudo-random spread, against the same
+// signed / wide formulation as the 8-bit case.
+TEST(FlagRulesExhaustive, SixteenBitArithmeticMatchesSignedFormulation) {
+  std::vector<unsigned> values = {0x0000, 0x0001, 0x007F, 0x0080, 0x00FF, 0x0FFF, 0x1000,
+                                  0x7FFF, 0x8000, 0x8001, 0xF000, 0xFFFE, 0xFFFF};
+  uint32_t seed = 12345;
+  for (int i = 0; i < 120; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    values.push_back((seed >> 8) & 0xFFFF);
+  }
+  for (unsigned x : values) {
+    for (unsigned v : values) {
+      for (unsigned cin = 0; cin < 2; ++cin) {
+        const int sx = static_cast<int16_t>(x), sv = static_cast<int16_t>(v);
+        // ADD HL,v: only H, C (and N, bits 5, 3 cleared); S Z P/V kept.
+        Z80Registers r{};
+        r.F = static_cast<uint8_t>(cin ? 0xFF : 0xC4);
+        const uint16_t sum = add16(r, static_cast<uint16_t>(x), static_cast<uint16_t>(v));
+        const unsigned wideSum = x + v;
+        ASSERT_EQ(sum, wideSum & 0xFFFF);
+        ASSERT_EQ(r.F, 0xC4 | (((x & 0xFFF) + (v & 0xFFF)) >> 12 << 4) | (wideSum > 0xFFFF))
+            << x << "+" << v;
+
+        r.HL = static_cast<uint16_t>(x);
+        r.F = static_cast<uint8_t>(cin ? 0xFF : 0x28);
+        adc16(r, static_cast<uint16_t>(v));
+        const unsigned adc = x + v + cin;
+        const int sadc = sx + sv + int(cin);
+        ASSERT_EQ(r.HL, adc & 0xFFFF);
+        ASSERT_EQ(r.F, ((adc & 0x8000) ? 0x80 : 0) | ((adc & 0xFFFF) == 0 ? 0x40 : 0) |
+                           ((x ^ v ^ adc) & 0x1000 ? 0x10 : 0) |
+                           (sadc < -32768 || sadc > 32767 ? 0x04 : 0) | (adc > 0xFFFF ? 1 : 0))
+            << x << "+" << v << "+" << cin;
+
+        r.HL = static_cast<uint16_t>(x);
+        r.F = static_cast<uint8_t>(cin ? 0xFF : 0x28);
+        sbc16(r, static_cast<uint16_t>(v));
+        const int sbc = int(x) - int(v) - int(cin);
+        const int ssbc = sx - sv - int(cin);
+        const unsigned res = static_cast<unsigned>(sbc) & 0xFFFF;
+        ASSERT_EQ(r.HL, res);
+        ASSERT_EQ(r.F, ((res & 0x8000) ? 0x80 : 0) | (res == 0 ? 0x40 : 0) |
+                           (int(x & 0xFFF) - int(v & 0xFFF) - int(cin) < 0 ? 0x10 : 0) |
+                           (ssbc < -32768 || ssbc > 32767 ? 0x04 : 0) | 0x02 | (sbc < 0 ? 1 : 0))
+            << x << "-" << v << "-" << cin;
+      }
+    }
+  }
+}
+
 uint8_t bcd(unsigned v) { return static_cast<uint8_t>(((v / 10) << 4) | (v % 10)); }
 
 // After ADD, ADC, SUB or SBC of two packed-BCD bytes, DAA gives the decimal result with C
