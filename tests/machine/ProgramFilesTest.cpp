@@ -1,0 +1,348 @@
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "MachineTestSupport.h"
+
+namespace zx81::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ZX81 character codes of an ASCII text; the last one gets bit 7, as the ROM marks it.
+std::vector<uint8_t> zx81Name(const std::string& text, bool markEnd = true) {
+  static const std::string symbols = "\"`$:?()><=+-*/;,.";
+  std::vector<uint8_t> codes;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') codes.push_back(static_cast<uint8_t>(38 + c - 'A'));
+    else if (c >= '0' && c <= '9') codes.push_back(static_cast<uint8_t>(28 + c - '0'));
+    else if (c == ' ') codes.push_back(0);
+    else if (c == '#') codes.push_back(5);  // a graphic character
+    else codes.push_back(static_cast<uint8_t>(11 + symbols.find(c)));
+  }
+  if (markEnd && !codes.empty()) codes.back() |= 0x80;
+  return codes;
+}
+
+constexpr uint16_t kNameAddress = 0x7000;
+
+class ProgramFilesTest : public BareMachineTest {
+ protected:
+  void nameAtDe(const std::vector<uint8_t>& codes) {
+    poke(kNameAddress, codes);
+    m.cpu.regs.DE = kNameAddress;
+  }
+  void setELine(uint16_t eLine) {
+    mem(0x4014) = static_cast<uint8_t>(eLine);
+    mem(0x4015) = static_cast<uint8_t>(eLine >> 8);
+  }
+  void fillProgram(uint16_t from, uint32_t to) {
+    for (uint32_t a = from; a < to; ++a) mem(a) = static_cast<uint8_t>(a * 13 + (a >> 8));
+  }
+  void save(const std::string& name) {
+    poke(0x7100, zx81Name(name));
+    m.cpu.regs.HL = 0x7100;
+    m.saveNameTrap();
+    m.saveTrap();
+  }
+  void load(const std::string& name) {
+    if (name.empty()) {
+      nameAtDe({11});
+    } else {
+      nameAtDe(zx81Name(name));
+    }
+    m.loadTrap();
+  }
+  uint8_t report() { return mem(Zx81Machine::kReportAddress); }
+
+  TempDir dir;
+};
+
+struct PathCase {
+  const char* name;
+  std::string zx81Text;   // converted from ZX81 codes when set
+  std::string argument;   // the command-line argument otherwise
+  std::string directory;  // programDirectory
+  std::string pPath;
+  std::string path81;
+};
+
+class ProgramPathTest : public ProgramFilesTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(ProgramPathTest, BuildsThesePaths) {
+  const PathCase& c = GetParam();
+  m.programDirectory = c.directory;
+  if (!c.zx81Text.empty()) {
+    nameAtDe(zx81Name(c.zx81Text));
+    m.convertProgramName();
+  } else {
+    m.setProgramName(c.argument);
+  }
+  EXPECT_EQ(m.buildProgramPath("P"), c.pPath);
+  EXPECT_EQ(m.buildProgramPath("81"), c.path81);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ProgramPathTest,
+    ::testing::Values(
+        PathCase{"Plain", "ABC", "", "", "ABC.P", "ABC.81"},
+        PathCase{"DigitsAndSigns", "A1+B$", "", "", "A1+B$.P", "A1+B$.81"},
+        PathCase{"PoundBecomesDollar", "`", "", "", "$.P", "$.81"},
+        PathCase{"SpaceEndsTheFileName", "MY GAME", "", "", "MY.P", "MY.81"},
+        PathCase{"FullStopEndsTheFileName", "GAME.81", "", "", "GAME.P", "GAME.81"},
+        PathCase{"GraphicEndsTheFileName", "AB#C", "", "", "AB.P", "AB.81"},
+        PathCase{"SubdirectoryStaysInside", "X/Y", "", "", "X/Y.P", "X/Y.81"},
+        PathCase{"InsideTheProgramDirectory", "ABC", "", "/tmp/progs", "/tmp/progs/ABC.P",
+                 "/tmp/progs/ABC.81"},
+        PathCase{"DirectoryWithTrailingSlash", "ABC", "", "progs/", "progs/ABC.P",
+                 "progs/ABC.81"},
+        PathCase{"AbsoluteNameRefused", "/X", "", "", "", ""},
+        PathCase{"AbsoluteNameRefusedInADirectory", "/ETC/X", "", "/tmp/progs", "", ""},
+        PathCase{"DrivePrefixRefused", "C:X", "", "", "", ""},
+        PathCase{"EmptyArgument", "", "", "", ".P", ".81"},
+        PathCase{"ArgumentWithExtension", "", "PROGS/DEMO.P", "", "PROGS/DEMO.P",
+                 "PROGS/DEMO.81"},
+        PathCase{"ArgumentIgnoresTheProgramDirectory", "", "DEMO.P", "/tmp/progs", "DEMO.P",
+                 "DEMO.81"},
+        PathCase{"ArgumentKeepsDottedDirectories", "", "/work/a.b/frog.p", "",
+                 "/work/a.b/frog.P", "/work/a.b/frog.81"},
+        PathCase{"ArgumentMayClimb", "", "../games/x.p", "", "../games/x.P", "../games/x.81"},
+        PathCase{"ArgumentStartingWithAFullStop", "", ".hidden", "", ".P", ".81"},
+        PathCase{"ArgumentCutAtASpace", "", "my game.p", "", "my.P", "my.81"}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+TEST(ContainedPathTest, Cases) {
+  EXPECT_TRUE(isContainedPath("ABC.P"));
+  EXPECT_TRUE(isContainedPath("A/B.P"));
+  EXPECT_TRUE(isContainedPath(".P"));
+  EXPECT_FALSE(isContainedPath("/ABC.P"));
+  EXPECT_FALSE(isContainedPath("\\ABC.P"));
+  EXPECT_FALSE(isContainedPath("C:ABC.P"));
+  EXPECT_FALSE(isContainedPath("../ABC.P"));
+  EXPECT_FALSE(isContainedPath("A/../../B.P"));
+  EXPECT_FALSE(isContainedPath("A\\.."));
+}
+
+TEST_F(ProgramFilesTest, InitialNameIsTheOnlyArgument) {
+  const char* one[] = {"zx81", "GAME.P"};
+  m.initProgramName(2, one);
+  EXPECT_EQ(m.programName(), "GAME.P");
+  const char* two[] = {"zx81", "A.P", "B.P"};
+  m.initProgramName(3, two);
+  EXPECT_EQ(m.programName(), "");
+  const char* none[] = {"zx81"};
+  m.initProgramName(1, none);
+  EXPECT_EQ(m.programName(), "");
+}
+
+TEST_F(ProgramFilesTest, EmptyNameKeepsTheCurrentOne) {
+  m.setProgramName("FROM.P");
+  nameAtDe({11, 0x80 | 38});
+  m.convertProgramName();
+  EXPECT_EQ(m.programName(), "FROM.P");
+  nameAtDe(zx81Name("NEW"));
+  m.convertProgramName();
+  EXPECT_EQ(m.programName(), "NEW");
+}
+
+TEST_F(ProgramFilesTest, LongNamesAreCutToTheBuffers) {
+  nameAtDe(zx81Name(std::string(200, 'Q')));
+  m.convertProgramName();
+  EXPECT_EQ(m.programName(), std::string(127, 'Q'));
+  EXPECT_EQ(m.buildProgramPath("81"), std::string(124, 'Q') + ".81");
+}
+
+TEST_F(ProgramFilesTest, NameWithoutAnEndRunningOffTheTopIsBounded) {
+  for (uint32_t a = 0xFFF0; a < 0x10000; ++a) mem(a) = 38;  // A, no bit 7
+  for (uint32_t a = 0; a < 0x100; ++a) mem(a) = 0x00;  // spaces on from 0x0000, no end
+  m.cpu.regs.DE = 0xFFF0;
+  m.convertProgramName();
+  EXPECT_EQ(m.programName().size(), 127u);
+  EXPECT_EQ(m.buildProgramPath("P"), std::string(16, 'A') + ".P");
+}
+
+TEST_F(ProgramFilesTest, SaveNameTrapTakesTheNameAtHl) {
+  poke(0x7100, zx81Name("DEMO"));
+  m.cpu.regs.HL = 0x7100;
+  m.cpu.regs.DE = 0x1234;
+  m.saveNameTrap();
+  EXPECT_EQ(m.programName(), "DEMO");
+  EXPECT_EQ(m.cpu.regs.DE, 1);
+  EXPECT_EQ(m.cpu.regs.HL, 0x7100);
+}
+
+TEST_F(ProgramFilesTest, SaveWritesTheProgramUpToAndIncludingELine) {
+  m.programDirectory = dir.path().string();
+  fillProgram(0x4009, 0x4500);
+  setELine(0x4400);
+  m.cpu.tStateCounter = 17;
+  save("DEMO");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(m.cpu.regs.PC, 0x03A6);
+  EXPECT_EQ(m.cpu.tStateCounter, 17);
+  const std::vector<uint8_t> file = readWholeFile(dir.file("DEMO.P"));
+  ASSERT_EQ(file.size(), 1016u);
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), m.cpu.memory.bytes + 0x4009));
+  EXPECT_FALSE(fs::exists(dir.file("DEMO.P.tmp")));
+}
+
+TEST_F(ProgramFilesTest, SaveWithELineBelowTheProgramStopsAtTheTopOfMemory) {
+  m.programDirectory = dir.path().string();
+  fillProgram(0x4009, 0x10000);
+  setELine(0x4000);  // the count wraps to 0xFFF8
+  save("WRAP");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  const std::vector<uint8_t> file = readWholeFile(dir.file("WRAP.P"));
+  ASSERT_EQ(file.size(), 0x10000u - 0x4009);
+  EXPECT_EQ(file.back(), mem(0xFFFF));
+}
+
+TEST_F(ProgramFilesTest, SaveThatCannotWriteReportsFailure) {
+  m.programDirectory = dir.file("no-such-directory");
+  setELine(0x4100);
+  save("DEMO");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_EQ(m.cpu.regs.PC, 0x03A6);
+}
+
+// Writes past the limit fail as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(ProgramFilesTest, FailedSaveKeepsTheOldFileAndReportsFailure) {
+  m.programDirectory = dir.path().string();
+  const std::vector<uint8_t> old(600, 0xAB);
+  writeWholeFile(dir.file("DEMO.P"), old);
+  fillProgram(0x4009, 0x6000);
+  setELine(0x5000);
+  {
+    FileSizeLimit limit(1024);
+    save("DEMO");
+  }
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_EQ(readWholeFile(dir.file("DEMO.P")), old);
+  EXPECT_FALSE(fs::exists(dir.file("DEMO.P.tmp")));
+}
+
+TEST_F(ProgramFilesTest, NamesLeadingOutsideTheDirectoryAreRefused) {
+  m.programDirectory = dir.path().string();
+  setELine(0x4100);
+  // Without the check this would be a plain file name on this host.
+  save("A:X");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  save("/ZX81ABSOLUTETEST");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_FALSE(fs::exists("/ZX81ABSOLUTETEST.P"));
+
+  writeWholeFile(dir.file("A:X.P"), {1, 2, 3});
+  mem(0x4009) = 0x77;
+  load("A:X");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_EQ(mem(0x4009), 0x77);
+}
+
+TEST_F(ProgramFilesTest, LoadReadsTheFileAndReturnsIntoTheRom) {
+  m.programDirectory = dir.path().string();
+  writeWholeFile(dir.file("GAME.P"), {0x00, 0x11, 0x22, 0x33});
+  m.state.lineCounter = 4;
+  m.state.scanLineCounter = 50;
+  load("GAME");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(m.cpu.regs.PC, 0x03A6);
+  EXPECT_EQ(mem(0x4009), 0x00);
+  EXPECT_EQ(mem(0x400C), 0x33);
+  EXPECT_EQ(mem(0x400D), 0x00);
+  // The port read and write: vertical sync on and off again, the line counter restarted.
+  EXPECT_FALSE(m.video.vsyncActive);
+  EXPECT_EQ(m.video.vsyncChangeLine, 50u);
+  EXPECT_EQ(m.state.lineCounter, 0);
+  EXPECT_TRUE(m.state.vsyncJustEnded);
+  EXPECT_EQ(m.programName(), "GAME");
+}
+
+TEST_F(ProgramFilesTest, LoadTriesTheEightyOneFileWhenThePFileIsEmptyOrMissing) {
+  m.programDirectory = dir.path().string();
+  writeWholeFile(dir.file("GAME.P"), {});
+  writeWholeFile(dir.file("GAME.81"), {0x42});
+  load("GAME");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(mem(0x4009), 0x42);
+
+  writeWholeFile(dir.file("OTHER.81"), {0x43});
+  load("OTHER");
+  EXPECT_EQ(mem(0x4009), 0x43);
+}
+
+TEST_F(ProgramFilesTest, LoadFindsALowerCaseExtension) {
+  m.setProgramName(dir.file("frog.p"));
+  writeWholeFile(dir.file("frog.p"), {0x44});
+  load("");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(mem(0x4009), 0x44);
+}
+
+TEST_F(ProgramFilesTest, LoadWithoutAFileReportsFailureAndLeavesMemory) {
+  m.programDirectory = dir.path().string();
+  mem(0x4009) = 0x77;
+  load("NOTHING");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_EQ(m.cpu.regs.PC, 0x03A6);
+  EXPECT_EQ(mem(0x4009), 0x77);
+}
+
+TEST_F(ProgramFilesTest, LoadOfALargeFileStopsAtTheTopOfMemory) {
+  m.programDirectory = dir.path().string();
+  std::vector<uint8_t> big(60000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  writeWholeFile(dir.file("BIG.P"), big);
+  load("BIG");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(mem(0xFFFF), big[0xFFFF - 0x4009]);
+  EXPECT_EQ(mem(AddressSpace::kGuard), mem(0x0000));
+}
+
+TEST_F(ProgramFilesTest, EmptyNameUsesTheLastNameOrTheArgument) {
+  m.setProgramName(dir.file("ARG.P"));
+  writeWholeFile(dir.file("ARG.P"), {0x01});
+  load("");
+  EXPECT_EQ(mem(0x4009), 0x01);
+
+  m.programDirectory = dir.path().string();
+  writeWholeFile(dir.file("ABC.P"), {0x02});
+  load("ABC");
+  EXPECT_EQ(mem(0x4009), 0x02);
+  mem(0x4009) = 0;
+  load("");
+  EXPECT_EQ(mem(0x4009), 0x02);
+
+  setELine(0x4009);
+  mem(0x4009) = 0x03;
+  save("SAVED");
+  mem(0x4009) = 0;
+  load("");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(mem(0x4009), 0x03);
+  EXPECT_EQ(readWholeFile(dir.file("SAVED.P")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zx81::test
