@@ -187,6 +187,9 @@ KeyScript::KeyScript(const std::vector<KeyStroke>& strokes, KeyScriptTiming timi
     events_.push_back({gap + waited, true, stroke.keys});
     events_.push_back({timing.holdLines, false, stroke.keys});
     gap = timing.releaseLines;
+    for (uint8_t code : stroke.keys) {
+      if (code == scan::Enter) gap += timing.afterEnterLines;
+    }
     waited = 0;
   }
   // A closing wait keeps the script alive until it has passed: an event without keys.

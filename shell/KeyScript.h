@@ -39,13 +39,16 @@ std::vector<uint8_t> keysForCharacter(char c);
 // The scan code of a key name ("enter", "f1", "kp-plus", "a", ...); 0 when unknown.
 uint8_t scanCodeForKeyName(std::string_view name);
 
+// Measured with the ZX81 ROM (see README): it takes keys held for one frame and released
+// for one; these give it a margin of four. Keys pressed before the ROM shows its first
+// cursor (about 2.2 s after the reset) or while it is busy after NEWLINE are lost.
 struct KeyScriptTiming {
-  // Until the ROM has cleared the memory and reached its keyboard loop.
-  uint32_t startLines = kScanLinesPerSecond * 3 / 2;
-  // The ROM looks at the keyboard once a frame of about 310 lines and wants a key held
-  // over a few frames, then free over a few frames before it takes the next one.
-  uint32_t holdLines = 6 * 310;
-  uint32_t releaseLines = 6 * 310;
+  uint32_t startLines = kScanLinesPerSecond * 3;  // from start-up to the first press
+  uint32_t holdLines = 4 * 310;                   // four frames of 310 lines
+  uint32_t releaseLines = 4 * 310;
+  // Added after Enter: the ROM checks the line, stores it and lists the program again
+  // before it looks at the keyboard; 18 lines took it under 0.75 s.
+  uint32_t afterEnterLines = kScanLinesPerSecond;
 };
 
 // The strokes as timed key events, applied to a KeyStateTable as emulated time passes.

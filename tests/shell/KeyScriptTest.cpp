@@ -114,6 +114,23 @@ TEST(KeyScriptTiming, KeysFollowEachOtherWithTheirHoldAndReleaseTimes) {
   EXPECT_TRUE(script.finished());
 }
 
+TEST(KeyScriptTiming, EnterIsFollowedByALongerPause) {
+  KeyScriptTiming timing;
+  timing.startLines = 0;
+  timing.holdLines = 256;
+  timing.releaseLines = 256;
+  timing.afterEnterLines = 1000;
+  KeyScript script(parseKeyScript("\\na{enter}").strokes, timing);
+  const auto t = record(script, {scan::Enter, scan::A}, 10000);
+  ASSERT_EQ(t.size(), 6u);
+  EXPECT_EQ(t[1].line, 512u);          // Enter released
+  EXPECT_EQ(t[2].line, 512u + 1280);   // 256 + 1,000 later, rounded up to a point
+  EXPECT_EQ(t[2].key, scan::A);
+  EXPECT_EQ(t[4].line, 2048u + 256);   // {enter} pressed 256 after A's release
+  EXPECT_EQ(t[5].line, 2560u);
+  EXPECT_TRUE(script.finished()) << "no pause is kept after the last key";
+}
+
 TEST(KeyScriptTiming, WaitsAddEmulatedSecondsBeforeTheNextKey) {
   KeyScriptTiming timing;
   timing.startLines = 0;

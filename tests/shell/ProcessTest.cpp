@@ -11,6 +11,7 @@
 
 #include "host/VgaPalette.h"
 #include "PngRead.h"
+#include "support/ScreenReader.h"
 
 namespace zx81::testing {
 namespace {
@@ -94,8 +95,9 @@ TEST(Process, ScreenshotThatCannotBeWrittenIsAFailure) {
 TEST(Process, RealRomShowsTheUnpacedRedBorderAroundWhitePaper) {
   if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
   const std::string shot = tempPath("rom.png");
+  // The ROM shows its first cursor about 2.2 emulated seconds after the reset.
   const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) +
-                              " --run-for 2 --screenshot " + quote(shot));
+                                     " --run-for 3 --screenshot " + quote(shot));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const RgbPicture picture = readPng(shot);
   ASSERT_EQ(picture.error, "");
@@ -113,6 +115,61 @@ TEST(Process, RealRomShowsTheUnpacedRedBorderAroundWhitePaper) {
   EXPECT_GT(blacks, 10u);
   EXPECT_LT(blacks, 2000u);
   EXPECT_GT(picture.count(white), 256u * 180u);
+}
+
+// The screenshot as ZX81 text: black pixels are ink, the character set comes from the ROM
+// file. The first pattern row of a text row is drawn twice (the two display lines after
+// vertical sync both use pattern row 0), so the reader is tried one row lower as well.
+std::string screenText(const RgbPicture& picture) {
+  std::vector<uint8_t> rom(8192);
+  std::ifstream(sharedRom(), std::ios::binary).read(reinterpret_cast<char*>(rom.data()), 8192);
+  std::string best;
+  for (int shift = 0; shift < 2; ++shift) {
+    BackBuffer buffer{};
+    for (int y = 0; y + shift < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        buffer[y * 320 + x] = picture.at(x, y + shift) == vgaPalette()[0] ? 0 : 15;
+      }
+    }
+    const std::string text = zx81::test::joinScreenText(
+        zx81::test::readScreenText(zx81::test::readScreenCodes(buffer, rom.data() + 0x1E00, 0)));
+    if (text.find('~') == std::string::npos) return text;
+    best = text;
+  }
+  return best;
+}
+
+TEST(Process, TypedSumIsPrintedByTheRom) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  const std::string shot = tempPath("sum.png");
+  const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) +
+                                     " --type 'p2+2\\n' --run-for 6 --screenshot " + quote(shot));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const RgbPicture picture = readPng(shot);
+  ASSERT_EQ(picture.error, "");
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> out;
+    std::stringstream s(screenText(picture));
+    for (std::string line; std::getline(s, line);) out.push_back(line);
+    return out;
+  }();
+  ASSERT_EQ(lines.size(), 24u) << screenText(picture);
+  EXPECT_EQ(lines[0], "4") << screenText(picture);
+  EXPECT_EQ(lines[23], "0/0") << screenText(picture);
+}
+
+TEST(Process, TypedProgramIsListedAndRun) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  const std::string shot = tempPath("program.png");
+  // 10 FOR I=1 TO 3 / 20 PRINT I;"(";I*I;")" / 30 NEXT I / RUN
+  const ProcessRun run = runEmulator(
+      "--headless --rom " + quote(sharedRom()) +
+      " --type '10 fi=1{shift+4}3\\n20 pi;\"(\";i{shift+b}i;\")\"\\n30 ni\\nr\\n'"
+      " --run-for 25 --screenshot " + quote(shot));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string text = screenText(readPng(shot));
+  EXPECT_NE(text.find("1(1)\n2(4)\n3(9)"), std::string::npos) << text;
+  EXPECT_NE(text.find("0/30"), std::string::npos) << text;
 }
 
 }  // namespace
