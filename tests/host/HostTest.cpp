@@ -71,15 +71,13 @@ TEST(PngWriter, AFailedWriteSaysSoAndKeepsTheOldFile) {
   EXPECT_FALSE(writePng("/nonexistent-dir/x.png", frame, error));
   EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
 
-  const std::string dir = tempFile("host-readonly");
-  std::filesystem::create_directories(dir);
-  const std::string path = dir + "/old.png";
+  // The picture goes to a temporary file beside the target first; when that cannot be
+  // made (here a directory is in its way), the old file stays as it was.
+  const std::string path = tempFile("host-old.png");
   std::ofstream(path) << "old";
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_read |
-                                        std::filesystem::perms::owner_exec);
-  const bool written = writePng(path, frame, error);
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-  if (written) GTEST_SKIP() << "running with rights that ignore permissions";
+  std::filesystem::create_directories(path + ".tmp");
+  EXPECT_FALSE(writePng(path, frame, error));
+  std::filesystem::remove(path + ".tmp");
   std::ifstream in(path);
   std::string content;
   in >> content;

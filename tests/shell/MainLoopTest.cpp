@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "host/HeadlessHost.h"
 #include "host/ScanCodes.h"
+#include "shell/KeyScript.h"
 #include "ShellFixture.h"
 
 namespace zx81::testing {
@@ -281,6 +283,21 @@ TEST_F(ShellTest, OnlyTheFirstHeldHotKeyActs) {
   EXPECT_EQ(host.waits, 0) << "F2 and keypad + were not looked at";
   EXPECT_EQ(state().colourScheme, 0) << "F1 reset it";
   EXPECT_EQ(state().speedSetting, kSpeedUnpaced);
+}
+
+TEST(ScriptedHotKeys, ReleaseWaitsTakeTheScriptsReleaseAtOnce) {
+  HeadlessHost host;
+  KeyScript script(parseKeyScript("{f2}{f2}{kp-plus}").strokes);
+  EmulatorOptions options;
+  options.romPath = zeroRomPath();
+  // The last press comes at about 3.18 s (3 s, then two presses whose releases are taken
+  // at once, 1,240 lines apart); stop soon after it, since paced running takes real time.
+  options.runForLines = 50000;
+  Emulator emulator(host, options, &script);
+  EXPECT_EQ(emulator.run(), 0);
+  EXPECT_TRUE(script.finished());
+  EXPECT_EQ(emulator.machine().state.colourScheme, 2);
+  EXPECT_EQ(emulator.machine().state.speedSetting, kSpeedPaced);
 }
 
 // ---- video output ----

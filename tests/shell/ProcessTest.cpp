@@ -39,8 +39,10 @@ std::string slurp(const fs::path& p) {
 ProcessRun runEmulator(const std::string& arguments) {
   const fs::path dir = fs::path(::testing::TempDir()) / "shell-process";
   fs::create_directories(dir);
-  const fs::path out = dir / "out.txt";
-  const fs::path err = dir / "err.txt";
+  // ctest runs tests in parallel processes: every test keeps its own output files.
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const fs::path out = dir / (name + ".out");
+  const fs::path err = dir / (name + ".err");
   const std::string command = quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " " + arguments +
                               " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
   const int status = std::system(command.c_str());
