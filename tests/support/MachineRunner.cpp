@@ -46,11 +46,12 @@ bool MachineRunner::runUntil(const std::function<bool()>& done, uint64_t maxFram
   return done();
 }
 
-void MachineRunner::tapKeys(const std::vector<uint8_t>& scanCodes, uint32_t holdLines) {
+void MachineRunner::tapKeys(const std::vector<uint8_t>& scanCodes, uint32_t holdLines,
+                            uint32_t releaseLines) {
   for (uint8_t code : scanCodes) press(code);
   runScanLines(holdLines);
   for (uint8_t code : scanCodes) release(code);
-  runScanLines(holdLines);
+  runScanLines(releaseLines);
 }
 
 namespace {
@@ -114,6 +115,9 @@ void MachineRunner::type(const std::string& text) {
     } else {
       tapKeys({code});
     }
+    // After NEWLINE the ROM enters the line and lists the program again; keys typed
+    // meanwhile would be lost.
+    if (code == scan::Enter) runFrames(kFramesAfterNewline);
   }
 }
 

@@ -17,8 +17,12 @@
 namespace zx81::test {
 
 inline constexpr uint32_t kScanLinesPerFrame = 310;
-// Long enough for the ROM to take a key once, and as long released before the next.
-inline constexpr uint32_t kKeyHoldLines = 4 * kScanLinesPerFrame;
+// Long enough for the ROM to take a key once even while it redraws after the last one,
+// and released long enough before the next (four frames each are too short for a RUN
+// typed over a loaded program's listing).
+inline constexpr uint32_t kKeyHoldLines = 6 * kScanLinesPerFrame;
+inline constexpr uint32_t kKeyReleaseLines = 8 * kScanLinesPerFrame;
+inline constexpr uint32_t kFramesAfterNewline = 30;
 
 std::string sharedRomPath();
 
@@ -53,8 +57,9 @@ class MachineRunner {
 
   void press(uint8_t scanCode) { keys[scanCode & 0x7F] = 0x80; }
   void release(uint8_t scanCode) { keys[scanCode & 0x7F] = 0; }
-  // Holds the keys together for holdLines, then releases them for as long.
-  void tapKeys(const std::vector<uint8_t>& scanCodes, uint32_t holdLines = kKeyHoldLines);
+  // Holds the keys together for holdLines, then releases them for releaseLines.
+  void tapKeys(const std::vector<uint8_t>& scanCodes, uint32_t holdLines = kKeyHoldLines,
+               uint32_t releaseLines = kKeyReleaseLines);
 
   // Types on the ZX81 keyboard: letters (either case), digits, space, '\n' (NEWLINE), '.',
   // the symbols that SHIFT gives (" + - = : ; ? / * < > , ( ) $), and '^' followed by a key

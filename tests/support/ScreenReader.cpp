@@ -1,14 +1,15 @@
 #include "support/ScreenReader.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace zx81::test {
 
 namespace {
 
-uint64_t cellBits(const BackBuffer& buffer, int row, int column, uint8_t ink) {
+uint64_t cellBits(const BackBuffer& buffer, int topRow, int row, int column, uint8_t ink) {
   uint64_t bits = 0;
-  const uint32_t origin = kPictureOrigin + static_cast<uint32_t>(row * 8 * 320 + column * 8);
+  const uint32_t origin = static_cast<uint32_t>((topRow + row * 8) * 320 + 32 + column * 8);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
       bits = (bits << 1) | (buffer[origin + y * 320 + x] == ink ? 1u : 0u);
@@ -32,20 +33,42 @@ std::unordered_map<uint64_t, int> patternIndex(const uint8_t* characterSet) {
   return index;
 }
 
-}  // namespace
-
-std::vector<int> readScreenCodes(const BackBuffer& buffer, const uint8_t* characterSet,
-                                 uint8_t inkColour) {
-  const auto index = patternIndex(characterSet);
+std::vector<int> readCells(const BackBuffer& buffer, const std::unordered_map<uint64_t, int>& index,
+                           uint8_t inkColour, int topRow) {
   std::vector<int> codes;
   codes.reserve(kScreenColumns * kScreenRows);
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
-      const auto found = index.find(cellBits(buffer, row, column, inkColour));
+      const auto found = index.find(cellBits(buffer, topRow, row, column, inkColour));
       codes.push_back(found == index.end() ? kUnknownCell : found->second);
     }
   }
   return codes;
+}
+
+}  // namespace
+
+std::vector<int> readScreenCodesAt(const BackBuffer& buffer, const uint8_t* characterSet,
+                                   uint8_t inkColour, int topRow) {
+  return readCells(buffer, patternIndex(characterSet), inkColour, topRow);
+}
+
+std::vector<int> readScreenCodes(const BackBuffer& buffer, const uint8_t* characterSet,
+                                 uint8_t inkColour) {
+  const auto index = patternIndex(characterSet);
+  std::vector<int> best;
+  long bestUnknown = -1;
+  // 24 rows of 8 lines from row 10 still end inside the 200 rows.
+  for (int topRow : {4, 3, 5, 6, 7, 8, 9, 10}) {
+    std::vector<int> codes = readCells(buffer, index, inkColour, topRow);
+    const long unknown = std::count(codes.begin(), codes.end(), kUnknownCell);
+    if (bestUnknown < 0 || unknown < bestUnknown) {
+      bestUnknown = unknown;
+      best = std::move(codes);
+    }
+    if (unknown == 0) break;
+  }
+  return best;
 }
 
 std::vector<int> readScreenCodes(const Zx81Machine& machine, const BackBuffer& buffer) {

@@ -1,8 +1,11 @@
 #pragma once
 
 // Reads the ZX81 picture in a BackBuffer back as character codes: the 32 x 24 cells of
-// 8 x 8 pixels from row 3, column 32 on, matched against the ROM's character set (8 bytes
-// a character, top row first, at ROM 0x1E00) and its inverse.
+// 8 x 8 pixels from column 32 on, matched against the ROM's character set (8 bytes a
+// character, top row first, at ROM 0x1E00) and its inverse. Display lines start at row 3;
+// with the ROM the first line after vertical sync is empty, so its text starts at row 4.
+// The reader takes the first row from 3 on at which the fewest cells are unknown,
+// preferring row 4.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +25,9 @@ inline constexpr int kUnknownCell = -1;
 // cell shows in ink, or kUnknownCell. characterSet: the 512 pattern bytes.
 std::vector<int> readScreenCodes(const BackBuffer& buffer, const uint8_t* characterSet,
                                  uint8_t inkColour);
+// The same with the cells' first BackBuffer row given.
+std::vector<int> readScreenCodesAt(const BackBuffer& buffer, const uint8_t* characterSet,
+                                   uint8_t inkColour, int topRow);
 // The same for the machine's BackBuffer, its ink colour and the character set in its ROM.
 std::vector<int> readScreenCodes(const Zx81Machine& machine);
 std::vector<int> readScreenCodes(const Zx81Machine& machine, const BackBuffer& buffer);
