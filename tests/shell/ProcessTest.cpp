@@ -120,25 +120,18 @@ TEST(Process, RealRomShowsTheUnpacedRedBorderAroundWhitePaper) {
 }
 
 // The screenshot as ZX81 text: black pixels are ink, the character set comes from the ROM
-// file. The first pattern row of a text row is drawn twice (the two display lines after
-// vertical sync both use pattern row 0), so the reader is tried one row lower as well.
+// file.
 std::string screenText(const RgbPicture& picture) {
   std::vector<uint8_t> rom(8192);
   std::ifstream(sharedRom(), std::ios::binary).read(reinterpret_cast<char*>(rom.data()), 8192);
-  std::string best;
-  for (int shift = 0; shift < 2; ++shift) {
-    BackBuffer buffer{};
-    for (int y = 0; y + shift < picture.height; ++y) {
-      for (int x = 0; x < picture.width; ++x) {
-        buffer[y * 320 + x] = picture.at(x, y + shift) == vgaPalette()[0] ? 0 : 15;
-      }
+  BackBuffer buffer{};
+  for (int y = 0; y < picture.height && y < 200; ++y) {
+    for (int x = 0; x < picture.width && x < 320; ++x) {
+      buffer[y * 320 + x] = picture.at(x, y) == vgaPalette()[0] ? 0 : 15;
     }
-    const std::string text = zx81::test::joinScreenText(
-        zx81::test::readScreenText(zx81::test::readScreenCodes(buffer, rom.data() + 0x1E00, 0)));
-    if (text.find('~') == std::string::npos) return text;
-    best = text;
   }
-  return best;
+  return zx81::test::joinScreenText(
+      zx81::test::readScreenText(zx81::test::readScreenCodes(buffer, rom.data() + 0x1E00, 0)));
 }
 
 TEST(Process, TypedSumIsPrintedByTheRom) {
