@@ -56,9 +56,18 @@ void SdlHost::setGraphicsMode() {
   const bool haveMode = SDL_GetCurrentDisplayMode(0, &mode) == 0;
   if (scale <= 0) scale = haveMode ? fittingScale(mode.w, mode.h) : 3;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  int width = kFrameWidth * scale;
+  int height = kFrameHeight * scale;
+  if (options_.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // The display's size as well, for desktops without a window manager to honour it.
+    if (haveMode) {
+      width = mode.w;
+      height = mode.h;
+    }
+  }
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kFrameWidth * scale, kFrameHeight * scale, flags);
+                             width, height, flags);
   if (window_ == nullptr) {
     SDL_Log("cannot create the window: %s", SDL_GetError());
     throw ProgramExit{1};
