@@ -22,6 +22,8 @@ struct Case {
   Rows expected;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class KeyboardMatrixTest : public BareMachineTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(KeyboardMatrixTest, HeldKeysGiveTheseRows) {

@@ -68,6 +68,8 @@ struct PathCase {
   std::string path81;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
 class ProgramPathTest : public ProgramFilesTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(ProgramPathTest, BuildsThesePaths) {

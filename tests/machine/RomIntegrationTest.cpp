@@ -145,6 +145,22 @@ TEST_F(RomFilesTest, FailedLoadReportsD) {
   waitFor("D/0");
 }
 
+TEST_F(RomFilesTest, SaveThatWritesNothingReportsD) {
+  m.programDirectory = dir.file("missing");
+  boot();
+  runner->type("10P\n");
+  runner->type("S\"DEMO\"\n");
+  waitFor("D/0");
+}
+
+TEST_F(RomFilesTest, SaveToAnAbsoluteNameIsRefused) {
+  boot();
+  runner->type("S\"/ZX81ROMTEST\"\n");
+  waitFor("D/0");
+  EXPECT_FALSE(fs::exists("/ZX81ROMTEST.P"));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 TEST_F(RomFilesTest, LoadWithAnEmptyNameReadsTheArgumentOrItsEightyOneTwin) {
   boot();
   runner->type("10P\"ONE\"\n");

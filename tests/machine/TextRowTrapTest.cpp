@@ -125,6 +125,8 @@ struct FallbackCase {
   void (*arrange)(Zx81Machine&);
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* out) { *out << c.name; }
+
 class TextRowFallbackTest : public TextRowTrapTest,
                             public ::testing::WithParamInterface<FallbackCase> {};
 
