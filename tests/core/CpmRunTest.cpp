@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ProcessTempDir.h"
 #include "CpmOracle.h"
 
 namespace zx81 {
@@ -37,7 +38,7 @@ struct RunResult {
 // Runs cpm-run with the given arguments (already shell-quoted where needed).
 RunResult runCpm(const std::string& args) {
   static int serial = 0;
-  const std::string base = testing::TempDir() + "/cpmrun" + std::to_string(++serial);
+  const std::string base = zx81::test::processTempDir() + "/cpmrun" + std::to_string(++serial);
   const std::string cmd = kRunner + " " + args + " >" + base + ".out 2>" + base + ".err";
   const int status = std::system(cmd.c_str());
   RunResult r;
@@ -105,7 +106,7 @@ TEST(CpmRun, BadArgumentsAndUnreadableFilesExitWith2) {
   };
   const std::vector<Case> cases = {
       {"", "usage: cpm-run FILE.COM"},
-      {testing::TempDir() + "/no-such-program.com", "cannot open"},
+      {zx81::test::processTempDir() + "/no-such-program.com", "cannot open"},
       {fixture("spin") + " --max-tstates", "--max-tstates needs"},
       {fixture("spin") + " --max-tstates 12x", "--max-tstates needs"},
       {fixture("spin") + " --max-tstates -5", "--max-tstates needs"},
@@ -121,7 +122,7 @@ TEST(CpmRun, BadArgumentsAndUnreadableFilesExitWith2) {
 }
 
 TEST(CpmRun, ProgramTooLargeForTheTransientAreaExitsWith2) {
-  const std::string path = testing::TempDir() + "/too-large.com";
+  const std::string path = zx81::test::processTempDir() + "/too-large.com";
   {
     std::ofstream out(path, std::ios::binary);
     const std::string body(0xF000 - 0x0100 + 1, '\0');

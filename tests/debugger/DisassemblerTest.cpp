@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ProcessTempDir.h"
 #include "debugger/Disassembler.h"
 #include "debugger/MnemonicTables.h"
 #include "support/DebuggerScreenReader.h"
@@ -320,7 +321,7 @@ struct Z80dasmLine {
 // Runs z80dasm over the cases laid out 8 bytes apart (padded with NOPs) and returns its
 // lines by address.
 std::map<unsigned, Z80dasmLine> runZ80dasm(const std::vector<OpcodeCase>& cases) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = zx81::test::processTempDir();
   const std::string binary = dir + "/debugger-opcodes.bin";
   const std::string listing = dir + "/debugger-opcodes.txt";
   {

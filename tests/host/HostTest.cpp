@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/ProcessTempDir.h"
 #include "host/HeadlessHost.h"
 #include "host/PngWriter.h"
 #include "host/VgaPalette.h"
@@ -43,7 +44,7 @@ TEST(HeadlessHost, InstallingTheKeyboardHandlerReleasesEveryKey) {
 }
 
 std::string tempFile(const std::string& name) {
-  return (std::filesystem::path(::testing::TempDir()) / name).string();
+  return (std::filesystem::path(zx81::test::processTempDir()) / name).string();
 }
 
 TEST(PngWriter, WritesEveryIndexInItsPaletteColour) {

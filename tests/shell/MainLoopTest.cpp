@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/ProcessTempDir.h"
 #include "host/HeadlessHost.h"
 #include "host/ScanCodes.h"
 #include "shell/KeyScript.h"
@@ -56,7 +57,7 @@ TEST_F(ShellTest, StartUpTakesTheProgramNameAndRomPath) {
 }
 
 TEST_F(ShellTest, MissingRomIsReportedOnStandardErrorAndInTheTitle) {
-  options.romPath = ::testing::TempDir() + "/no-such-dir/Zx81.Rom";
+  options.romPath = zx81::test::processTempDir() + "/no-such-dir/Zx81.Rom";
   ::testing::internal::CaptureStderr();
   start();
   const std::string err = ::testing::internal::GetCapturedStderr();

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/ProcessTempDir.h"
 #include "host/VgaPalette.h"
 #include "PngRead.h"
 #include "support/ScreenReader.h"
@@ -37,7 +38,7 @@ std::string slurp(const fs::path& p) {
 }
 
 ProcessRun runEmulator(const std::string& arguments) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "shell-process";
+  const fs::path dir = fs::path(zx81::test::processTempDir()) / "shell-process";
   fs::create_directories(dir);
   // ctest runs tests in parallel processes: every test keeps its own output files.
   const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -54,7 +55,7 @@ ProcessRun runEmulator(const std::string& arguments) {
 }
 
 std::string tempPath(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "shell-process";
+  const fs::path dir = fs::path(zx81::test::processTempDir()) / "shell-process";
   fs::create_directories(dir);
   fs::remove(dir / name);
   return (dir / name).string();

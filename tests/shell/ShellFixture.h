@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ProcessTempDir.h"
 #include "shell/Emulator.h"
 #include "TestHost.h"
 
@@ -15,7 +16,7 @@ namespace zx81::testing {
 // An 8 KB ROM of zero bytes: the machine then runs NOPs from address 0.
 inline std::string zeroRomPath() {
   static const std::string path = [] {
-    const std::string p = ::testing::TempDir() + "/shell-zeros.rom";
+    const std::string p = zx81::test::processTempDir() + "/shell-zeros.rom";
     std::ofstream out(p, std::ios::binary);
     const std::vector<char> zeros(8192, 0);
     out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
