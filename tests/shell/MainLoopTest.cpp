@@ -291,9 +291,10 @@ TEST(ScriptedHotKeys, ReleaseWaitsTakeTheScriptsReleaseAtOnce) {
   KeyScript script(parseKeyScript("{f2}{f2}{kp-plus}").strokes);
   EmulatorOptions options;
   options.romPath = zeroRomPath();
-  // The last press comes at about 3.18 s (3 s, then two presses whose releases are taken
-  // at once, 1,240 lines apart); stop soon after it, since paced running takes real time.
-  options.runForLines = 50000;
+  // The last press comes after the start delay and two presses whose releases are taken
+  // at once, a release gap apart; stop soon after it, since paced running takes real time.
+  const KeyScriptTiming timing;
+  options.runForLines = timing.startLines + 2 * timing.releaseLines + 4 * 256;
   Emulator emulator(host, options, &script);
   EXPECT_EQ(emulator.run(), 0);
   EXPECT_TRUE(script.finished());
