@@ -10,35 +10,13 @@
 #include <cstdint>
 
 #include "core/Flags.h"
+#include "core/Operands.h"
 
 namespace zx81 {
 
 template <class Core>
 struct EdTable {
   using Handler = void (*)(Core&);
-
-  // r by its 3-bit field: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 7 A (6 is never a register here).
-  template <unsigned R>
-  static uint8_t& reg8(Core& c) {
-    static_assert(R < 8 && R != 6);
-    if constexpr (R == 0) return c.regs.B;
-    else if constexpr (R == 1) return c.regs.C;
-    else if constexpr (R == 2) return c.regs.D;
-    else if constexpr (R == 3) return c.regs.E;
-    else if constexpr (R == 4) return c.regs.H;
-    else if constexpr (R == 5) return c.regs.L;
-    else return c.regs.A;
-  }
-
-  // rr by bits 5-4: 0 BC, 1 DE, 2 HL, 3 SP.
-  template <unsigned P>
-  static uint16_t& reg16(Core& c) {
-    static_assert(P < 4);
-    if constexpr (P == 0) return c.regs.BC;
-    else if constexpr (P == 1) return c.regs.DE;
-    else if constexpr (P == 2) return c.regs.HL;
-    else return c.regs.SP;
-  }
 
   // A repeating block instruction that goes round again: the surcharge, and PC back at
   // the ED byte so that the next step runs the next pass as a new instruction.
@@ -124,20 +102,20 @@ struct EdTable {
     if constexpr (Op >= 0x40 && Op < 0x80 && z == 0 && y != 6) {  // IN r,(C)
       c.tStateCounter += 12;
       const uint8_t v = c.bus->readPort(r.BC);
-      reg8<y>(c) = v;
+      operands::reg8<y>(r) = v;
       r.F = static_cast<uint8_t>((r.F & FlagC) | SzpFlagTable[v]);
     } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 1 && y != 6) {  // OUT (C),r
       c.tStateCounter += 12;
-      c.bus->writePort(r.BC, reg8<y>(c));
+      c.bus->writePort(r.BC, operands::reg8<y>(r));
     } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 2) {  // SBC / ADC HL,rr
       c.tStateCounter += 15;
-      if constexpr (q) adc16(r, reg16<p>(c));
-      else sbc16(r, reg16<p>(c));
+      if constexpr (q) adc16(r, operands::pairSp<p>(r));
+      else sbc16(r, operands::pairSp<p>(r));
     } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 3) {  // LD (nn),rr / LD rr,(nn)
       c.tStateCounter += 20;
       const uint16_t nn = c.fetchWord();
-      if constexpr (q) reg16<p>(c) = c.readWord(nn);
-      else c.writeWord(nn, reg16<p>(c));
+      if constexpr (q) operands::pairSp<p>(r) = c.readWord(nn);
+      else c.writeWord(nn, operands::pairSp<p>(r));
     } else if constexpr (Op == 0x44) {  // NEG: 0 - A
       c.tStateCounter += 8;
       r.A = subtractFlagsFromZero(r);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/Flags.h"
+#include "core/Operands.h"
 
 namespace zx81 {
 
@@ -40,14 +41,7 @@ struct IndexTable {
   // LD r,(IX+d) and LD (IX+d),r.
   template <unsigned R>
   static uint8_t& reg8(Core& c) {
-    static_assert(R < 8 && R != 6);
-    if constexpr (R == 0) return c.regs.B;
-    else if constexpr (R == 1) return c.regs.C;
-    else if constexpr (R == 2) return c.regs.D;
-    else if constexpr (R == 3) return c.regs.E;
-    else if constexpr (R == 4) return c.regs.H;
-    else if constexpr (R == 5) return c.regs.L;
-    else return c.regs.A;
+    return operands::reg8<R>(c.regs);
   }
 
   // The same field with H and L replaced by the index halves.
