@@ -37,14 +37,15 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-ProcessRun runEmulator(const std::string& arguments) {
+// launcher, when given, goes in front of the command (xvfb-run for the window).
+ProcessRun runEmulator(const std::string& arguments, const std::string& launcher = "") {
   const fs::path dir = fs::path(zx81::test::processTempDir()) / "shell-process";
   fs::create_directories(dir);
   // ctest runs tests in parallel processes: every test keeps its own output files.
   const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   const fs::path out = dir / (name + ".out");
   const fs::path err = dir / (name + ".err");
-  const std::string command = quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " " + arguments +
+  const std::string command = launcher + quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " " + arguments +
                               " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
   const int status = std::system(command.c_str());
   ProcessRun run;
@@ -135,23 +136,39 @@ std::string screenText(const RgbPicture& picture) {
       zx81::test::readScreenText(zx81::test::readScreenCodes(buffer, rom.data() + 0x1E00, 0)));
 }
 
-TEST(Process, TypedSumIsPrintedByTheRom) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+// Types PRINT 2+2 and returns the screen's 24 lines as the screenshot shows them.
+std::vector<std::string> typedSumScreen(const std::string& options, const std::string& launcher) {
   const std::string shot = tempPath("sum.png");
-  const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) +
-                                     " --type 'p2+2\\n' --run-for 6 --screenshot " + quote(shot));
+  const ProcessRun run = runEmulator(options + " --rom " + quote(sharedRom()) +
+                                         " --type 'p2+2\\n' --run-for 6 --screenshot " + quote(shot),
+                                     launcher);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const RgbPicture picture = readPng(shot);
-  ASSERT_EQ(picture.error, "");
-  const std::vector<std::string> lines = [&] {
-    std::vector<std::string> out;
-    std::stringstream s(screenText(picture));
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
-  }();
-  ASSERT_EQ(lines.size(), 24u) << screenText(picture);
-  EXPECT_EQ(lines[0], "4") << screenText(picture);
-  EXPECT_EQ(lines[23], "0/0") << screenText(picture);
+  EXPECT_EQ(picture.error, "");
+  std::vector<std::string> lines;
+  std::stringstream s(screenText(picture));
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Process, TypedSumIsPrintedByTheRom) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  const std::vector<std::string> lines = typedSumScreen("--headless", "");
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(lines[0], "4");
+  EXPECT_EQ(lines[23], "0/0");
+}
+
+// The window host under a virtual X server: keys typed through it reach the ROM, the
+// picture reaches its frame, and the program ends normally.
+TEST(Process, WindowUnderXvfbShowsTheSameSum) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  const std::vector<std::string> lines =
+      typedSumScreen("--scale 2", "xvfb-run -a -s '-screen 0 1024x768x24' ");
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(lines[0], "4");
+  EXPECT_EQ(lines[23], "0/0");
 }
 
 TEST(Process, TypedProgramIsListedAndRun) {
