@@ -1,0 +1,187 @@
+// The whole emulator, headless and unpaced, running the ZX81 ROM with a BASIC loop typed
+// in through the keyboard matrix: in SLOW mode (picture on, so display generation and the
+// text-row trap are part of every frame), in FAST mode (no picture while the program runs)
+// and idle at the FAST-mode prompt (the ROM draws frame after frame while it waits for a
+// key). Each case runs a fixed stretch of emulated time several times; the best counts.
+//
+//   rom-bench [ROM [slow|fast|idle]]    (a second argument runs only that case, for profiling)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/HeadlessHost.h"
+#include "shell/Emulator.h"
+#include "shell/KeyScript.h"
+
+using namespace zx81;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kStretchSeconds = 60;
+constexpr uint64_t kStretchLines = static_cast<uint64_t>(kStretchSeconds * kScanLinesPerSecond);
+constexpr int kRounds = 5;
+// After the last key of the script: RUN's NEWLINE has been taken and the program is going.
+constexpr uint64_t kSettleLines = 3 * kScanLinesPerSecond;
+
+// 5 LET I=0 / 10 PRINT AT 0,0;I / 20 LET I=I+1 / 30 GOTO 10, then RUN. AT is C in function
+// mode (SHIFT NEWLINE). The counter stays on the top line of the display file.
+constexpr const char* kCounterLoop = "5li=0\n10p{shift+enter}c0,0;i\n20li=i+1\n30g10\nr\n";
+constexpr const char* kFast = "{shift+f}\n";
+
+constexpr uint16_t kDFile = 0x400C;
+constexpr uint16_t kFrames = 0x4034;  // counted down once a frame by the ROM's display routine
+
+enum class Check { Counter, Frames };
+
+struct Case {
+  const char* key;
+  const char* name;
+  std::string script;
+  Check check;
+};
+
+struct Result {
+  double bestSeconds = 1e30;
+  double firstValue = 0;
+  double lastValue = 0;
+  double framesPerSecond = 0;
+  bool ok = true;
+};
+
+uint16_t word(const Zx81Machine& m, uint16_t address) {
+  return static_cast<uint16_t>(m.cpu.memory.bytes[address] | (m.cpu.memory.bytes[address + 1] << 8));
+}
+
+// The top text line of the display file as ASCII (the byte at D_FILE is its opening NEWLINE).
+std::string topLine(const Zx81Machine& m) {
+  std::string text;
+  uint32_t a = word(m, kDFile) + 1u;
+  for (; a < 0x8000 && text.size() < 33 && m.cpu.memory.bytes[a] != 0x76; ++a) {
+    text += CharToAsciiTable[m.cpu.memory.bytes[a] & 0x3F];
+  }
+  return text;
+}
+
+// The counter the loop prints; -1 when the top line holds no number.
+double counterValue(const Zx81Machine& m) {
+  const std::string line = topLine(m);
+  char* end = nullptr;
+  const double value = std::strtod(line.c_str(), &end);
+  return end == line.c_str() ? -1 : value;
+}
+
+class Runner {
+ public:
+  Runner(const std::string& rom, const std::string& text) : script_(strokes(text)) {
+    options_.romPath = rom;
+    emulator_ = std::make_unique<Emulator>(host_, options_, &script_);
+    emulator_->startUp();
+    if (emulator_->machine().romBytesRead != 8192) {
+      std::fprintf(stderr, "rom-bench: cannot read an 8 KB ROM from %s\n", rom.c_str());
+      std::exit(1);
+    }
+  }
+
+  // Main-loop steps as mainLoop has them, for a given number of scan lines.
+  void run(uint64_t lines) {
+    Zx81Machine& m = emulator_->machine();
+    for (uint64_t i = 0; i < lines; ++i) {
+      emulator_->runScanLine();
+      if ((m.state.scanLineCounter & 255) == 0) {
+        // The unpaced pacing step about to clear framesSeen: keep its count.
+        if (m.state.pacingCounter <= 1) framesCleared_ += m.state.framesSeen;
+        emulator_->atBlockPoint();
+      }
+    }
+  }
+
+  void runUntilScriptDone() {
+    while (!script_.finished()) run(256);
+    run(kSettleLines);
+  }
+
+  Zx81Machine& machine() { return emulator_->machine(); }
+  // Frames ended (vertical syncs of 3 lines or more) since start-up.
+  uint64_t framesEnded() { return framesCleared_ + machine().state.framesSeen; }
+
+ private:
+  static std::vector<KeyStroke> strokes(const std::string& text) {
+    KeyScriptParse parse = parseKeyScript(text);
+    if (!parse.error.empty()) {
+      std::fprintf(stderr, "rom-bench: bad key script: %s\n", parse.error.c_str());
+      std::exit(1);
+    }
+    return parse.strokes;
+  }
+
+  HeadlessHost host_;
+  EmulatorOptions options_;
+  KeyScript script_;
+  std::unique_ptr<Emulator> emulator_;
+  uint64_t framesCleared_ = 0;
+};
+
+double observe(const Zx81Machine& m, Check check) {
+  return check == Check::Counter ? counterValue(m) : word(m, kFrames);
+}
+
+Result measure(const std::string& rom, const Case& c) {
+  Runner runner(rom, c.script);
+  runner.runUntilScriptDone();
+  Result result;
+  result.firstValue = observe(runner.machine(), c.check);
+  double before = result.firstValue;
+  const uint64_t framesBefore = runner.framesEnded();
+  for (int round = 0; round < kRounds; ++round) {
+    const auto start = Clock::now();
+    runner.run(kStretchLines);
+    result.bestSeconds = std::min(result.bestSeconds, std::chrono::duration<double>(Clock::now() - start).count());
+    const double after = observe(runner.machine(), c.check);
+    // The counter only grows; FRAMES counts down and wraps, so any change will do.
+    const bool moved = c.check == Check::Counter ? before >= 0 && after > before : after != before;
+    if (!moved) {
+      std::fprintf(stderr, "rom-bench: %s: the program is not running (top line \"%s\")\n", c.name,
+                   topLine(runner.machine()).c_str());
+      result.ok = false;
+    }
+    before = after;
+  }
+  result.lastValue = before;
+  result.framesPerSecond = static_cast<double>(runner.framesEnded() - framesBefore) / (kRounds * kStretchSeconds);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string rom = argc > 1 ? argv[1] : std::string(ZX81_SHARED_DIR) + "/roms/Zx81.Rom";
+  const Case cases[] = {
+      {"slow", "SLOW, counter loop", kCounterLoop, Check::Counter},
+      {"fast", "FAST, counter loop", std::string(kFast) + kCounterLoop, Check::Counter},
+      {"idle", "FAST, idle at prompt", kFast, Check::Frames},
+  };
+  std::printf("rom-bench: %s, %d rounds of %.0f emulated seconds each, best round\n", rom.c_str(),
+              kRounds, kStretchSeconds);
+  bool ok = true;
+  const std::string only = argc > 2 ? argv[2] : "";
+  for (const Case& c : cases) {
+    if (!only.empty() && only != c.key) continue;
+    const Result r = measure(rom, c);
+    ok = ok && r.ok;
+    std::printf("  %-22s: %7.1f x real time, %5.0f frames per emulated second", c.name,
+                kStretchSeconds / r.bestSeconds, r.framesPerSecond);
+    if (c.check == Check::Counter) {
+      std::printf("  (I from %.0f to %.0f)\n", r.firstValue, r.lastValue);
+    } else {
+      std::printf("  (FRAMES from %.0f to %.0f)\n", r.firstValue, r.lastValue);
+    }
+  }
+  if (!ok) std::fprintf(stderr, "rom-bench: a case did not run as it should; its figure means nothing\n");
+  return ok ? 0 : 1;
+}
