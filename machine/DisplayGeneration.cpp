@@ -3,6 +3,7 @@
 // the interrupt that the refresh counter raises takes execution back below 0x8000.
 
 #include <algorithm>
+#include <cstring>
 
 #include "machine/Zx81Machine.h"
 
@@ -22,8 +23,7 @@ constexpr uint32_t kItemsPerCall = 1u << 22;
 void Zx81Machine::fillPictureRow(uint32_t position) {
   if (position >= static_cast<uint32_t>(kBackBufferBytes)) return;
   const uint32_t end = std::min<uint32_t>(position + 256, kBackBufferBytes);
-  const uint8_t paper = static_cast<uint8_t>(state.paperColour);
-  for (uint32_t p = position; p < end; ++p) backBuffer[p] = paper;
+  std::memset(backBuffer.data() + position, static_cast<uint8_t>(state.paperColour), end - position);
 }
 
 void Zx81Machine::drawDisplayCharacter(uint8_t code, uint8_t refreshLow) {
@@ -40,6 +40,11 @@ void Zx81Machine::drawDisplayCharacter(uint8_t code, uint8_t refreshLow) {
   video.pixelPosition += 8;
   if (pattern == 0 || position >= static_cast<uint32_t>(kBackBufferBytes)) return;
   const uint8_t ink = static_cast<uint8_t>(state.inkColour);
+  if (position <= static_cast<uint32_t>(kBackBufferBytes) - 8) {
+    blendPatternRow(backBuffer.data() + position, pattern, ink * 0x0101010101010101ull);
+    return;
+  }
+  // The buffer's last few pixels: whatever lies past its end is dropped.
   for (uint32_t bit = 0; bit < 8; ++bit) {
     const uint32_t p = position + bit;
     if ((pattern & (0x80u >> bit)) && p < static_cast<uint32_t>(kBackBufferBytes)) {

@@ -1,6 +1,8 @@
 // ED FD at ROM 0x0043, in place of EI; JP (HL): draws a whole character row of eight
 // display lines at once when it can, and otherwise does the two instructions itself.
 
+#include <cstring>
+
 #include "machine/Zx81Machine.h"
 
 namespace zx81 {
@@ -13,16 +15,30 @@ constexpr uint16_t kNoLineEnd = 0x8000;
 // The processor sees a display line at PC = start | 0x8000 up to PC = 0xFFFF, that is the
 // bytes start..0x7FFF; a HALT beyond them is never reached by the line.
 uint16_t Zx81Machine::findLineEnd(uint16_t start) const {
-  for (uint32_t a = start; a < 0x8000; ++a) {
-    if (cpu.memory.bytes[a] == kHalt) return static_cast<uint16_t>(a);
-  }
-  return kNoLineEnd;
+  const uint8_t* from = cpu.memory.bytes + start;
+  const void* halt = std::memchr(from, kHalt, 0x8000u - start);
+  return halt ? static_cast<uint16_t>(start + (static_cast<const uint8_t*>(halt) - from)) : kNoLineEnd;
 }
 
 void Zx81Machine::drawCharacterCell(uint8_t code, uint32_t position) {
   const uint32_t patterns = ((cpu.regs.I & 0xFE) << 8) + (code & 0x3F) * 8;
   const uint8_t mask = (code & 0x80) ? 0xFF : 0x00;
   const uint8_t ink = static_cast<uint8_t>(state.inkColour);
+  constexpr uint32_t kCellSpan = 7 * 320 + 8;
+  if (position <= static_cast<uint32_t>(kBackBufferBytes) - kCellSpan) {
+    // All eight pattern rows at once: most cells on a ZX81 screen are spaces, which leave
+    // the paper as it is. A 0 row blends to no change, so the others need no test.
+    uint64_t rows;
+    std::memcpy(&rows, cpu.memory.bytes + patterns, sizeof rows);
+    if ((rows ^ (mask * 0x0101010101010101ull)) == 0) return;
+    const uint64_t ink8 = ink * 0x0101010101010101ull;
+    uint8_t* pixels = backBuffer.data() + position;
+    for (uint32_t row = 0; row < 8; ++row, pixels += 320) {
+      blendPatternRow(pixels, static_cast<uint8_t>(cpu.memory.bytes[patterns + row] ^ mask), ink8);
+    }
+    return;
+  }
+  // A cell that reaches past the end of the BackBuffer: pixel by pixel, dropping the rest.
   for (uint32_t row = 0; row < 8; ++row) {
     const uint8_t pattern = static_cast<uint8_t>(cpu.memory.bytes[patterns + row] ^ mask);
     const uint32_t rowStart = position + row * 320;

@@ -5,7 +5,9 @@
 // program-file traps. Several machines may live in one process.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/Z80Core.h"
@@ -19,6 +21,30 @@ using BackBuffer = std::array<uint8_t, kBackBufferBytes>;
 
 // BackBuffer offset of the picture's top-left pixel: row 3, column 32.
 inline constexpr uint32_t kPictureOrigin = 3 * 320 + 32;
+
+// A pattern byte spread over the 8 pixel bytes it covers: 0xFF for a 1 bit, 0 for a 0 bit,
+// bit 7 (the leftmost pixel) in the byte at the lowest address.
+inline constexpr std::array<uint64_t, 256> kPatternPixelMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (uint32_t pattern = 0; pattern < 256; ++pattern) {
+    for (uint32_t pixel = 0; pixel < 8; ++pixel) {
+      if (!(pattern & (0x80u >> pixel))) continue;
+      const uint32_t byte = std::endian::native == std::endian::little ? pixel : 7 - pixel;
+      masks[pattern] |= uint64_t{0xFF} << (8 * byte);
+    }
+  }
+  return masks;
+}();
+
+// Sets the pixels of a pattern byte's 1 bits to ink and leaves the others as they are, on
+// the 8 bytes from pixels on; ink8 holds the ink in all eight bytes.
+inline void blendPatternRow(uint8_t* pixels, uint8_t pattern, uint64_t ink8) {
+  const uint64_t mask = kPatternPixelMasks[pattern];
+  uint64_t row;
+  std::memcpy(&row, pixels, sizeof row);
+  row = (row & ~mask) | (ink8 & mask);
+  std::memcpy(pixels, &row, sizeof row);
+}
 
 // Five PC scan codes per ZX81 half-row, in bit order 0-4.
 extern const std::array<uint8_t, 40> KeyMatrixTable;
