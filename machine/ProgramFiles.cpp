@@ -1,6 +1,8 @@
 // SAVE and LOAD redirected to program files: the raw memory image from 0x4009 upward.
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "host/Files.h"
 #include "machine/Zx81Machine.h"
@@ -106,13 +108,27 @@ void Zx81Machine::saveTrap() {
   const bool written =
       !path.empty() && writeFile(path, cpu.memory.bytes + kProgramStart, count);
   cpu.memory.bytes[kReportAddress] = written ? kReportOk : kReportFailed;
+  if (path.empty()) {
+    hooks_->reportFileProblem("SAVE \"" + programName_ +
+                              "\" refused: a name from the ZX81 must stay inside the directory "
+                              "the emulator was started in");
+  } else if (!written) {
+    hooks_->reportFileProblem("SAVE could not write " + path + "; any old file is kept");
+  }
   cpu.regs.PC = kRomReturn;
 }
 
 std::size_t Zx81Machine::loadProgramFile(const char* extension) {
   const std::string path = buildProgramPath(extension);
   if (path.empty()) return 0;
-  return readFileToMemory(path, kProgramStart);
+  const std::size_t count = readFileToMemory(path, kProgramStart);
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (count != 0 && !error && size > count) {
+    hooks_->reportFileProblem(path + " holds " + std::to_string(size) + " bytes; only the first " +
+                              std::to_string(count) + " fit from 0x4009 and were loaded");
+  }
+  return count;
 }
 
 void Zx81Machine::loadTrap() {
@@ -124,6 +140,14 @@ void Zx81Machine::loadTrap() {
   // "p" after "P": program files on a case-sensitive file system are often lower case.
   if (loadProgramFile("P") || loadProgramFile("p") || loadProgramFile("81")) return;
   cpu.memory.bytes[kReportAddress] = kReportFailed;
+  if (buildProgramPath("P").empty()) {
+    hooks_->reportFileProblem("LOAD \"" + programName_ +
+                              "\" refused: a name from the ZX81 must stay inside the directory "
+                              "the emulator was started in");
+  } else {
+    hooks_->reportFileProblem("LOAD found nothing to read in " + buildProgramPath("P") + ", " +
+                              buildProgramPath("p") + " or " + buildProgramPath("81"));
+  }
 }
 
 }  // namespace zx81

@@ -74,6 +74,9 @@ class MachineHooks {
   // An opcode without an instruction: open the debugger, then end the program (throws
   // ProgramExit; never returns normally).
   virtual void illegalInstruction() = 0;
+  // Why a SAVE or LOAD failed or was cut short, for the user; the emulated machine only
+  // sees the ROM's report code.
+  virtual void reportFileProblem(const std::string& /*message*/) {}
 };
 
 class Zx81Machine {

@@ -121,6 +121,10 @@ void Emulator::illegalInstruction() {
   throw ProgramExit{0};
 }
 
+void Emulator::reportFileProblem(const std::string& message) {
+  std::fprintf(stderr, "zx81: %s\n", message.c_str());
+}
+
 int Emulator::exitSequence(int code) {
   host_.setTextMode();
   host_.restoreKeyboardHandler();

@@ -63,6 +63,7 @@ class Emulator final : public MachineHooks {
   void blankScreen();
 
   void illegalInstruction() override;
+  void reportFileProblem(const std::string& message) override;
 
   Zx81Machine& machine() { return machine_; }
   Debugger& debugger() { return debugger_; }

@@ -19,7 +19,9 @@ namespace zx81::test {
 class CountingHooks : public MachineHooks {
  public:
   int framesPresented = 0;
+  std::vector<std::string> fileProblems;
   void presentFrame() override { ++framesPresented; }
+  void reportFileProblem(const std::string& message) override { fileProblems.push_back(message); }
   [[noreturn]] void illegalInstruction() override { throw std::runtime_error("illegal"); }
 };
 

@@ -206,6 +206,9 @@ TEST_F(ProgramFilesTest, SaveThatCannotWriteReportsFailure) {
   save("DEMO");
   EXPECT_EQ(report(), Zx81Machine::kReportFailed);
   EXPECT_EQ(m.cpu.regs.PC, 0x03A6);
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_NE(hooks.fileProblems[0].find(dir.file("no-such-directory/DEMO.P")), std::string::npos)
+      << hooks.fileProblems[0];
 }
 
 // Writes past the limit fail as on a full disk.
@@ -254,6 +257,9 @@ TEST_F(ProgramFilesTest, NamesLeadingOutsideTheDirectoryAreRefused) {
   save("/ZX81ABSOLUTETEST");
   EXPECT_EQ(report(), Zx81Machine::kReportFailed);
   EXPECT_FALSE(fs::exists("/ZX81ABSOLUTETEST.P"));
+  ASSERT_EQ(hooks.fileProblems.size(), 2u);
+  EXPECT_NE(hooks.fileProblems[1].find("/ZX81ABSOLUTETEST\" refused"), std::string::npos)
+      << hooks.fileProblems[1];
 
   writeWholeFile(dir.file("A:X.P"), {1, 2, 3});
   mem(0x4009) = 0x77;
@@ -279,6 +285,7 @@ TEST_F(ProgramFilesTest, LoadReadsTheFileAndReturnsIntoTheRom) {
   EXPECT_EQ(m.state.lineCounter, 0);
   EXPECT_TRUE(m.state.vsyncJustEnded);
   EXPECT_EQ(m.programName(), "GAME");
+  EXPECT_TRUE(hooks.fileProblems.empty());
 }
 
 TEST_F(ProgramFilesTest, LoadTriesTheEightyOneFileWhenThePFileIsEmptyOrMissing) {
@@ -309,6 +316,9 @@ TEST_F(ProgramFilesTest, LoadWithoutAFileReportsFailureAndLeavesMemory) {
   EXPECT_EQ(report(), Zx81Machine::kReportFailed);
   EXPECT_EQ(m.cpu.regs.PC, 0x03A6);
   EXPECT_EQ(mem(0x4009), 0x77);
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_NE(hooks.fileProblems[0].find(dir.file("NOTHING.81")), std::string::npos)
+      << hooks.fileProblems[0];
 }
 
 TEST_F(ProgramFilesTest, LoadOfALargeFileStopsAtTheTopOfMemory) {
@@ -319,6 +329,10 @@ TEST_F(ProgramFilesTest, LoadOfALargeFileStopsAtTheTopOfMemory) {
   load("BIG");
   EXPECT_EQ(report(), Zx81Machine::kReportOk);
   EXPECT_EQ(mem(0xFFFF), big[0xFFFF - 0x4009]);
+  // Loaded as far as memory goes, and the user is told the rest was left out.
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_NE(hooks.fileProblems[0].find("60000 bytes; only the first 49143"), std::string::npos)
+      << hooks.fileProblems[0];
   EXPECT_EQ(mem(AddressSpace::kGuard), mem(0x0000));
 }
 
