@@ -624,7 +624,8 @@ class Differential {
       case Bits53::TestedByte: {
         fMask &= static_cast<uint8_t>(~(Flag5 | Flag3));
         ++masks["undocumented flag bits follow this core's policy"];
-        const uint8_t v = testedByte(t, op, before, pristineWithInstruction(before.PC, bytes), bytes[2]);
+        const uint8_t d = indexedBit ? bytes[2] : 0;
+      const uint8_t v = testedByte(t, op, before, pristineWithInstruction(before.PC, bytes), d);
         if ((f ^ v) & (Flag5 | Flag3)) fail(where + ": BIT bits 5/3 should copy the tested byte");
         break;
       }
@@ -634,7 +635,8 @@ class Differential {
     if (isBit(t, op)) {
       fMask &= static_cast<uint8_t>(~(FlagS | FlagPV));
       ++masks["BIT sets S from the tested byte's bit 7 and P/V to 0"];
-      const uint8_t v = testedByte(t, op, before, pristineWithInstruction(before.PC, bytes), bytes[2]);
+      const uint8_t d = indexedBit ? bytes[2] : 0;
+      const uint8_t v = testedByte(t, op, before, pristineWithInstruction(before.PC, bytes), d);
       if ((f & FlagS) != (v & FlagS)) fail(where + ": BIT S should be bit 7 of the tested byte");
       if (f & FlagPV) fail(where + ": BIT P/V should be 0");
     }

@@ -12,7 +12,9 @@ uint64_t cellBits(const BackBuffer& buffer, int topRow, int row, int column, uin
   const uint32_t origin = static_cast<uint32_t>((topRow + row * 8) * 320 + 32 + column * 8);
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      bits = (bits << 1) | (buffer[origin + y * 320 + x] == ink ? 1u : 0u);
+      // Below the last row counts as paper: a reader's top row may put the last cells there.
+      const uint32_t p = origin + y * 320 + x;
+      bits = (bits << 1) | (p < buffer.size() && buffer[p] == ink ? 1u : 0u);
     }
   }
   return bits;
@@ -58,8 +60,8 @@ std::vector<int> readScreenCodes(const BackBuffer& buffer, const uint8_t* charac
   const auto index = patternIndex(characterSet);
   std::vector<int> best;
   long bestUnknown = -1;
-  // 24 rows of 8 lines from row 10 still end inside the 200 rows.
-  for (int topRow : {4, 3, 5, 6, 7, 8, 9, 10}) {
+  // 24 rows of 8 lines from row 8 still end inside the 200 rows.
+  for (int topRow : {4, 3, 5, 6, 7, 8}) {
     std::vector<int> codes = readCells(buffer, index, inkColour, topRow);
     const long unknown = std::count(codes.begin(), codes.end(), kUnknownCell);
     if (bestUnknown < 0 || unknown < bestUnknown) {
