@@ -22,8 +22,12 @@ void Zx81Machine::writePort(uint16_t port, uint8_t) {
       state.nmiGeneratorOn = false;
       break;
     case 0xFE:
-      state.nmiGeneratorOn = true;
-      cpu.tStateCounter = 0;
+      // The generator runs freely: only switching it on starts a new scan line. Restarting
+      // it on every write would let an OUT loop keep any scan line from ever ending.
+      if (!state.nmiGeneratorOn) {
+        state.nmiGeneratorOn = true;
+        cpu.tStateCounter = 0;
+      }
       break;
     case 0xFF:
       state.lineCounter = 0;

@@ -37,8 +37,8 @@ TEST_F(PortsTest, NmiGeneratorPorts) {
   EXPECT_TRUE(m.state.nmiGeneratorOn);
   EXPECT_EQ(m.cpu.tStateCounter, 0);
   m.cpu.tStateCounter = 90;
-  m.writePort(0x00FE, 0);  // on again: the scan line restarts again
-  EXPECT_EQ(m.cpu.tStateCounter, 0);
+  m.writePort(0x00FE, 0);  // already on: the generator runs on, the line is not restarted
+  EXPECT_EQ(m.cpu.tStateCounter, 90);
   m.writePort(0x34FD, 0);
   EXPECT_FALSE(m.state.nmiGeneratorOn);
   m.writePort(0x00FC, 0);
@@ -119,6 +119,53 @@ TEST_F(PortsTest, InAndOutInstructionsReachThePorts) {
   EXPECT_EQ(m.cpu.tStateCounter, 0);  // the OUT's own cost is dropped
   m.cpu.runInstruction();
   EXPECT_FALSE(m.state.nmiGeneratorOn);
+}
+
+// A program that writes port 0xFE faster than once a scan line must not hold emulated time
+// still: with the generator already on, the writes leave the scan line running.
+struct OutLoopCase {
+  const char* name;
+  std::vector<uint8_t> program;  // at 0x4000
+};
+
+void PrintTo(const OutLoopCase& c, std::ostream* out) { *out << c.name; }
+
+class OutLoopTest : public BareMachineTest, public ::testing::WithParamInterface<OutLoopCase> {};
+
+TEST_P(OutLoopTest, ScanLinesKeepEnding) {
+  poke(0x4000, GetParam().program);
+  m.cpu.regs.PC = 0x4000;
+  m.cpu.regs.A_ = 0x00;  // 200 short cuts, no real NMI into the empty ROM
+  constexpr uint32_t kLines = 200;
+  // A scan line is at most 208 T-states of instructions of 4 or more: a bound that the
+  // loop would blow through if every OUT restarted the line.
+  long budget = long{kLines} * 60;
+  while (m.state.scanLineCounter < kLines && budget-- > 0) {
+    m.cpu.runInstruction();
+    if (m.cpu.tStateCounter >= 208) m.finishScanLine();
+  }
+  EXPECT_EQ(m.state.scanLineCounter, kLines);
+  EXPECT_TRUE(m.state.nmiGeneratorOn);
+  EXPECT_EQ(m.cpu.regs.A_, kLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, OutLoopTest,
+    ::testing::Values(
+        // OUT (FE),A; JR back
+        OutLoopCase{"OutImmediate", {0xD3, 0xFE, 0x18, 0xFC}},
+        // LD C,FE; OUT (C),A; JR back to the OUT
+        OutLoopCase{"OutThroughC", {0x0E, 0xFE, 0xED, 0x79, 0x18, 0xFC}},
+        // LD BC,00FE; OTIR over a 256-byte block, again and again
+        OutLoopCase{"BlockOutput", {0x01, 0xFE, 0x00, 0x21, 0x00, 0x50, 0xED, 0xB3, 0x18, 0xF6}}),
+    [](const ::testing::TestParamInfo<OutLoopCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PortsTest, SwitchingTheGeneratorBackOnRestartsTheLine) {
+  m.writePort(0x00FE, 0);
+  m.cpu.tStateCounter = 120;
+  m.writePort(0x00FD, 0);
+  m.writePort(0x00FE, 0);
+  EXPECT_EQ(m.cpu.tStateCounter, 0);
 }
 
 using ScanLineTest = BareMachineTest;
