@@ -1,5 +1,8 @@
 #include "debugger/MnemonicTables.h"
 
+#include <array>
+#include <cstddef>
+
 namespace zx81 {
 
 namespace {
@@ -166,17 +169,31 @@ constexpr char kIndexBitPage[] = CB_PAGE("(i%^h)");
 #undef R8
 #undef ESC
 
-// Each page holds exactly 256 templates.
-constexpr int countTemplates(const char* page, unsigned size) {
-  int count = 0;
-  for (unsigned i = 0; i < size; ++i) count += page[i] == '\0';
-  return count - 1;  // the literal's own terminator ends no template
+// Where each template of a page begins, found once at compile time, so that a lookup costs
+// the same whatever the opcode: memory full of prefixes walks tens of thousands of them per
+// listing line. A page without exactly 256 templates does not compile.
+using TemplateOffsets = std::array<uint16_t, 256>;
+
+template <std::size_t N>
+constexpr TemplateOffsets indexTemplates(const char (&page)[N]) {
+  static_assert(N <= 0x10000, "template offsets are 16-bit");
+  TemplateOffsets offsets{};
+  unsigned count = 0;
+  offsets[0] = 0;
+  // The literal's own terminator, at N - 1, ends no template.
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    if (page[i] != '\0') continue;
+    if (++count < 256) offsets[count] = static_cast<uint16_t>(i + 1);
+  }
+  if (count != 256) throw "a mnemonic page must hold exactly 256 templates";
+  return offsets;
 }
-static_assert(countTemplates(kMainPage, sizeof kMainPage) == 256);
-static_assert(countTemplates(kCbPage, sizeof kCbPage) == 256);
-static_assert(countTemplates(kEdPage, sizeof kEdPage) == 256);
-static_assert(countTemplates(kIndexPage, sizeof kIndexPage) == 256);
-static_assert(countTemplates(kIndexBitPage, sizeof kIndexBitPage) == 256);
+
+// One entry per page, in MnemonicPage order.
+constexpr std::array<TemplateOffsets, kMnemonicTableCount> kTemplateOffsets = {
+    indexTemplates(kMainPage), indexTemplates(kCbPage), indexTemplates(kEdPage),
+    indexTemplates(kIndexPage), indexTemplates(kIndexBitPage),
+};
 
 }  // namespace
 
@@ -190,12 +207,7 @@ const MnemonicTable MnemonicTables[kMnemonicTableCount] = {
 };
 
 const char* findTemplate(int page, uint8_t opcode) {
-  const char* t = MnemonicTables[page].templates;
-  for (unsigned n = opcode; n > 0; --n) {
-    while (*t != '\0') ++t;
-    ++t;
-  }
-  return t;
+  return MnemonicTables[page].templates + kTemplateOffsets[page][opcode];
 }
 
 }  // namespace zx81

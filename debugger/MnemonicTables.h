@@ -35,7 +35,7 @@ struct MnemonicTable {
 
 extern const MnemonicTable MnemonicTables[kMnemonicTableCount];
 
-// The template of an opcode: skips `opcode` templates from the start of the page.
+// The template of an opcode, through an index of the page built at compile time.
 const char* findTemplate(int page, uint8_t opcode);
 
 }  // namespace zx81
