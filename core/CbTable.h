@@ -13,7 +13,7 @@
 
 namespace zx81 {
 
-template <class Core>
+template <class Core, class Mode>
 struct CbTable {
   using Handler = void (*)(Core&);
 

@@ -14,7 +14,7 @@
 
 namespace zx81 {
 
-template <class Core>
+template <class Core, class Mode>
 struct EdTable {
   using Handler = void (*)(Core&);
 

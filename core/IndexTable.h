@@ -12,7 +12,7 @@
 
 namespace zx81 {
 
-template <class Core>
+template <class Core, class Mode>
 struct MainTable;
 
 // The selected index register and its halves.
@@ -32,7 +32,7 @@ struct IndexRegister {
   }
 };
 
-template <class Core, bool IY>
+template <class Core, class Mode, bool IY>
 struct IndexTable {
   using Handler = void (*)(Core&);
   using X = IndexRegister<Core, IY>;
@@ -67,11 +67,11 @@ struct IndexTable {
     Z80Registers& r = c.regs;
 
     if constexpr (Op == 0xDD) {
-      Core::template indexPrefix<false>(c);
+      Core::template indexPrefix<Mode, false>(c);
     } else if constexpr (Op == 0xFD) {
-      Core::template indexPrefix<true>(c);
+      Core::template indexPrefix<Mode, true>(c);
     } else if constexpr (Op == 0xCB) {
-      Core::template indexBitPrefix<IY>(c);
+      Core::template indexBitPrefix<Mode, IY>(c);
     } else if constexpr (Op == 0x09 || Op == 0x19 || Op == 0x29 || Op == 0x39) {  // ADD IX,rr
       c.tStateCounter += 15;
       uint16_t v;
@@ -130,7 +130,7 @@ struct IndexTable {
       c.tStateCounter += 19;
       alu8<y>(r, c.readByte(displaced(c)));
     } else if constexpr (Op == 0xCD) {  // CALL nn, exactly as unprefixed
-      MainTable<Core>::template handler<0xCD>(c);
+      MainTable<Core, Mode>::template handler<0xCD>(c);
     } else if constexpr (Op == 0xE1) {  // POP IX
       c.tStateCounter += 14;
       X::xy(c) = c.pop();
@@ -156,7 +156,7 @@ struct IndexTable {
   }
 };
 
-template <class Core, bool IY>
+template <class Core, class Mode, bool IY>
 struct IndexBitTable {
   using Handler = void (*)(Core&);
 

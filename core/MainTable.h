@@ -15,7 +15,7 @@
 
 namespace zx81 {
 
-template <class Core>
+template <class Core, class Mode>
 struct MainTable {
   using Handler = void (*)(Core&);
 
@@ -206,7 +206,7 @@ struct MainTable {
         c.tStateCounter += 10;
         r.PC = c.fetchWord();
       } else if constexpr (y == 1) {
-        Core::cbPrefix(c);
+        Core::template cbPrefix<Mode>(c);
       } else if constexpr (y == 2) {  // OUT (n),A: the cost is in before the port sees it
         c.tStateCounter += 11;
         const uint8_t n = c.fetchByte();
@@ -252,11 +252,11 @@ struct MainTable {
         c.push(r.PC);
         r.PC = nn;
       } else if constexpr (p == 1) {
-        Core::template indexPrefix<false>(c);
+        Core::template indexPrefix<Mode, false>(c);
       } else if constexpr (p == 2) {
-        Core::edPrefix(c);
+        Core::template edPrefix<Mode>(c);
       } else {
-        Core::template indexPrefix<true>(c);
+        Core::template indexPrefix<Mode, true>(c);
       }
     } else if constexpr (z == 6) {  // ALU n
       c.tStateCounter += 7;

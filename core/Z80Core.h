@@ -15,14 +15,19 @@
 //   void writePort(uint16_t port, uint8_t value);
 //   void illegalInstruction();          // opcode without an instruction
 //   // kZx81 only:
-//   void generateDisplayLine();
+//   template <class Mode> void generateDisplayLine();  // runs the display file's bytes
+//                                                      // in the processor's mode
 //   void saveNameTrap(); void saveTrap(); void loadTrap(); void drawTextRow();
+//
+// The instruction set is a second compile-time policy (core/CpuMode.h): runInstruction and
+// executeInstruction run the strict tables unless asked for another mode.
 
 #include <array>
 #include <cstdint>
 #include <utility>
 
 #include "core/AddressSpace.h"
+#include "core/CpuMode.h"
 #include "core/Z80Registers.h"
 
 namespace zx81 {
@@ -37,23 +42,28 @@ class Z80Core {
   AddressSpace memory{};
   int32_t tStateCounter = 0;  // T-states in the current scan line
   uint16_t indexedAddress = 0;  // IX/IY + d, set by the DD CB / FD CB prefix
+  // The internal address register (WZ) that some instructions leave behind and BIT n,(HL)
+  // shows in bits 5 and 3; only the full mode's handlers keep it.
+  uint16_t memptr = 0;
   Bus* bus = nullptr;
 
   explicit Z80Core(Bus* b = nullptr) : bus(b) {}
 
   // One processor step: an instruction, or (ZX81, PC bit 15 set) one display line.
+  template <class Mode = StrictZ80>
   void runInstruction() {
     if constexpr (Bus::kZx81) {
       if (regs.PC & 0x8000) {
-        bus->generateDisplayLine();
+        bus->template generateDisplayLine<Mode>();
         return;
       }
     }
-    executeInstruction();
+    executeInstruction<Mode>();
   }
 
   // The step without the PC bit 15 test; display generation uses it for the display
   // file's instruction bytes.
+  template <class Mode = StrictZ80>
   void executeInstruction();
 
   // ---- memory access kinds ----
@@ -144,12 +154,14 @@ class Z80Core {
 
   // ---- prefix handlers and the illegal-instruction path ----
   static void illegalInstruction(Z80Core& c) { c.bus->illegalInstruction(); }
+  template <class Mode>
   static void cbPrefix(Z80Core& c);
+  template <class Mode>
   static void edPrefix(Z80Core& c);
   // DD (IY = false) and FD (IY = true), from the MainTable and from the IndexTable.
-  template <bool IY>
+  template <class Mode, bool IY>
   static void indexPrefix(Z80Core& c);
-  template <bool IY>
+  template <class Mode, bool IY>
   static void indexBitPrefix(Z80Core& c);
 
   uint16_t& indexRegister(bool iy) { return iy ? regs.IY : regs.IX; }
@@ -169,64 +181,68 @@ constexpr auto buildDispatchTable(std::index_sequence<I...>) {
   return std::array<typename Ops::Handler, 256>{&Ops::template handler<static_cast<uint8_t>(I)>...};
 }
 
-// The five tables. The IndexTable and IndexBitTable are each one template, instantiated
-// once for IX and once for IY: "the register the last prefix selected" is then fixed per
-// entry instead of being looked up at run time.
-template <class Core>
+// The five tables of one mode. The IndexTable and IndexBitTable are each one template,
+// instantiated once for IX and once for IY: "the register the last prefix selected" is
+// then fixed per entry instead of being looked up at run time.
+template <class Core, class Mode>
 struct DispatchTables {
-  static constexpr auto Main = buildDispatchTable<MainTable<Core>>(std::make_index_sequence<256>{});
-  static constexpr auto Cb = buildDispatchTable<CbTable<Core>>(std::make_index_sequence<256>{});
-  static constexpr auto Ed = buildDispatchTable<EdTable<Core>>(std::make_index_sequence<256>{});
+  static constexpr auto Main =
+      buildDispatchTable<MainTable<Core, Mode>>(std::make_index_sequence<256>{});
+  static constexpr auto Cb = buildDispatchTable<CbTable<Core, Mode>>(std::make_index_sequence<256>{});
+  static constexpr auto Ed = buildDispatchTable<EdTable<Core, Mode>>(std::make_index_sequence<256>{});
   static constexpr auto IndexX =
-      buildDispatchTable<IndexTable<Core, false>>(std::make_index_sequence<256>{});
+      buildDispatchTable<IndexTable<Core, Mode, false>>(std::make_index_sequence<256>{});
   static constexpr auto IndexY =
-      buildDispatchTable<IndexTable<Core, true>>(std::make_index_sequence<256>{});
+      buildDispatchTable<IndexTable<Core, Mode, true>>(std::make_index_sequence<256>{});
   static constexpr auto IndexBitX =
-      buildDispatchTable<IndexBitTable<Core, false>>(std::make_index_sequence<256>{});
+      buildDispatchTable<IndexBitTable<Core, Mode, false>>(std::make_index_sequence<256>{});
   static constexpr auto IndexBitY =
-      buildDispatchTable<IndexBitTable<Core, true>>(std::make_index_sequence<256>{});
+      buildDispatchTable<IndexBitTable<Core, Mode, true>>(std::make_index_sequence<256>{});
 };
 
 template <class Bus>
+template <class Mode>
 inline void Z80Core<Bus>::executeInstruction() {
   const uint8_t op = fetchOpcode();
-  DispatchTables<Z80Core>::Main[op](*this);
+  DispatchTables<Z80Core, Mode>::Main[op](*this);
 }
 
 template <class Bus>
+template <class Mode>
 inline void Z80Core<Bus>::cbPrefix(Z80Core& c) {
   const uint8_t op = c.fetchOpcode();
-  DispatchTables<Z80Core>::Cb[op](c);
+  DispatchTables<Z80Core, Mode>::Cb[op](c);
 }
 
 template <class Bus>
+template <class Mode>
 inline void Z80Core<Bus>::edPrefix(Z80Core& c) {
   const uint8_t op = c.fetchOpcode();
-  DispatchTables<Z80Core>::Ed[op](c);
+  DispatchTables<Z80Core, Mode>::Ed[op](c);
 }
 
 template <class Bus>
-template <bool IY>
+template <class Mode, bool IY>
 inline void Z80Core<Bus>::indexPrefix(Z80Core& c) {
   const uint8_t op = c.fetchOpcode();
   if constexpr (IY) {
-    DispatchTables<Z80Core>::IndexY[op](c);
+    DispatchTables<Z80Core, Mode>::IndexY[op](c);
   } else {
-    DispatchTables<Z80Core>::IndexX[op](c);
+    DispatchTables<Z80Core, Mode>::IndexX[op](c);
   }
 }
 
 // DD CB d op / FD CB d op: neither d nor op counts as an opcode fetch for R.
 template <class Bus>
-template <bool IY>
+template <class Mode, bool IY>
 inline void Z80Core<Bus>::indexBitPrefix(Z80Core& c) {
   const auto d = static_cast<int8_t>(c.fetchByte());
   c.indexedAddress = static_cast<uint16_t>(c.indexRegister(IY) + d);
   const uint8_t op = c.fetchByte();
   if constexpr (IY) {
-    DispatchTables<Z80Core>::IndexBitY[op](c);
+    DispatchTables<Z80Core, Mode>::IndexBitY[op](c);
   } else {
-    DispatchTables<Z80Core>::IndexBitX[op](c);
+    DispatchTables<Z80Core, Mode>::IndexBitX[op](c);
   }
 }
 

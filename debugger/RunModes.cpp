@@ -13,7 +13,7 @@ void Debugger::runStep() {
   }
 }
 
-void Debugger::runNormal() { machine_.cpu.runInstruction(); }
+void Debugger::runNormal() { machine_.runInstruction(); }
 
 void Debugger::runSingleStep() {
   runNormal();

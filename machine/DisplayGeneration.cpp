@@ -61,6 +61,7 @@ void Zx81Machine::endDisplayLine() {
   video.linePosition += 320;
 }
 
+template <class Mode>
 void Zx81Machine::generateDisplayLine() {
   const bool drawing = state.frameCounter == 0 && state.displayLine <= kLastDrawnLine;
   const bool continuing = state.displayLineInProgress;
@@ -86,7 +87,7 @@ void Zx81Machine::generateDisplayLine() {
 
     const uint8_t b = cpu.memory.bytes[r.PC & 0x7FFF];
     if (b & 0x40) {
-      cpu.executeInstruction();
+      cpu.executeInstruction<Mode>();
     } else {
       const uint8_t refreshLow = static_cast<uint8_t>((r.refreshCounter & 0x7F) | r.refreshBit7);
       r.refreshCounter = static_cast<uint8_t>((r.refreshCounter + 1) & 0x7F);
@@ -97,5 +98,8 @@ void Zx81Machine::generateDisplayLine() {
   }
   endDisplayLine();
 }
+
+template void Zx81Machine::generateDisplayLine<StrictZ80>();
+template void Zx81Machine::generateDisplayLine<FullZ80>();
 
 }  // namespace zx81

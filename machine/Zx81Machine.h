@@ -99,6 +99,16 @@ class Zx81Machine {
   std::string programDirectory;
   // Bytes the last reset read from the ROM file (0: missing or unreadable).
   std::size_t romBytesRead = 0;
+  // The processor's instruction set (core/CpuMode.h); the ZX81 around it is the same in
+  // both.
+  CpuMode cpuMode = CpuMode::Strict;
+
+  // One processor step in the chosen mode, for the debugger's run modes; the main loop
+  // picks its instantiation once per scan line instead.
+  void runInstruction() {
+    if (cpuMode == CpuMode::Full) cpu.runInstruction<FullZ80>();
+    else cpu.runInstruction<StrictZ80>();
+  }
 
   // ---- reset and ROM ----
   void resetMachine();
@@ -124,7 +134,9 @@ class Zx81Machine {
 
   // ---- display ----
   // Generates one display line; a line that runs a scan line's worth of T-states without
-  // ending hands control back with PC still >= 0x8000 and goes on at the next call.
+  // ending hands control back with PC still >= 0x8000 and goes on at the next call. The
+  // display file's instruction bytes run in the processor mode Mode.
+  template <class Mode = StrictZ80>
   void generateDisplayLine();
   void drawTextRow();
   void drawCharacterCell(uint8_t code, uint32_t position);

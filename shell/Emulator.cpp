@@ -16,6 +16,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
       machine_(host.keyStates, *this),
       debugger_(machine_, host, [this] { presentFrame(); }) {
   machine_.romPath = options_.romPath;
+  machine_.cpuMode = options_.cpuMode;
   host_.inputScript = script_;
 }
 

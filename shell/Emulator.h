@@ -20,6 +20,7 @@ struct EmulatorOptions {
   bool paced = false;
   uint64_t runForLines = 0;    // 0: until Escape
   std::string screenshotPath;  // empty: none
+  CpuMode cpuMode = CpuMode::Strict;
 };
 
 inline constexpr const char* kCreditsBanner =
@@ -41,10 +42,15 @@ class Emulator final : public MachineHooks {
 
   // Main-loop steps 1 to 4: steps until a scan line has ended, then ends it.
   void runScanLine() {
+    if (machine_.cpuMode == CpuMode::Full) runScanLineIn<FullZ80>();
+    else runScanLineIn<StrictZ80>();
+  }
+  template <class Mode>
+  void runScanLineIn() {
     auto& cpu = machine_.cpu;
     if (machine_.state.runMode == RunMode::Normal) {
       // The hot path: one call and one compare per instruction.
-      do cpu.runInstruction();
+      do cpu.template runInstruction<Mode>();
       while (cpu.tStateCounter < 208);
     } else {
       do debugger_.runStep();

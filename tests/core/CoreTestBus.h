@@ -51,7 +51,10 @@ struct CoreTestBus {
     if (tStateCounter && (port & 0xFF) == 0xFE) *tStateCounter = 0;
   }
   void illegalInstruction() { ++illegalInstructions; }
-  void generateDisplayLine() { ++displayLines; }
+  template <class Mode>
+  void generateDisplayLine() {
+    ++displayLines;
+  }
   void saveNameTrap() { ++saveNameTraps; }
   void saveTrap() { ++saveTraps; }
   void loadTrap() { ++loadTraps; }
