@@ -5,7 +5,8 @@
 // Every entry is resolved at compile time: the operands and the operation of each second
 // byte are fixed by `if constexpr` on Op, so a handler is a few loads and stores. Each
 // handler adds its cost before touching memory or a port (a port write may zero the
-// counter and so drop the cost of the very instruction that made it).
+// counter and so drop the cost of the very instruction that made it). The full mode's
+// entries are a table of their own (fullHandler), so the strict ones stay as they are.
 
 #include <cstdint>
 
@@ -93,6 +94,16 @@ struct EdTable {
 
   template <uint8_t Op>
   static void handler(Core& c) {
+    if constexpr (Mode::kFull) {
+      fullHandler<Op>(c);
+    } else {
+      strictHandler<Op>(c);
+    }
+  }
+
+ private:
+  template <uint8_t Op>
+  static void strictHandler(Core& c) {
     constexpr unsigned y = (Op >> 3) & 7;
     constexpr unsigned z = Op & 7;
     constexpr unsigned p = y >> 1;
@@ -182,11 +193,188 @@ struct EdTable {
     }
   }
 
- private:
+  template <bool Full = false>
   static uint8_t subtractFlagsFromZero(Z80Registers& r) {
     const uint8_t s = r.A;
     r.A = 0;
-    return subtractFlags(r, s, 0);
+    return subtractFlags<Full>(r, s, 0);
+  }
+
+  // ---- the full mode: every second byte as the NMOS Z80 runs it ----
+
+  // S, Z, bits 5 and 3 of a byte, and its parity.
+  static uint8_t sz53p(uint8_t v) { return static_cast<uint8_t>(SzpFlagTable[v] | (v & kF53)); }
+
+  // A pass that goes round again leaves MEMPTR one past the instruction's first byte.
+  static void repeatBlockFull(Core& c) {
+    repeatBlock(c);
+    c.memptr = static_cast<uint16_t>(c.regs.PC + 1);
+  }
+
+  template <bool Down, bool Repeat>
+  static void blockLoadFull(Core& c) {
+    c.tStateCounter += 16;
+    Z80Registers& r = c.regs;
+    const uint8_t v = c.readByte(r.HL);
+    c.writeByte(r.DE, v);
+    r.HL = static_cast<uint16_t>(Down ? r.HL - 1 : r.HL + 1);
+    r.DE = static_cast<uint16_t>(Down ? r.DE - 1 : r.DE + 1);
+    --r.BC;
+    // Bits 5 and 3 are bits 1 and 3 of A + the byte moved.
+    const unsigned n = (r.A + v) & 0xFF;
+    r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | FlagC)) | (r.BC ? FlagPV : 0) |
+                               (n & Flag3) | ((n << 4) & Flag5));
+    if constexpr (Repeat) {
+      if (r.BC) repeatBlockFull(c);
+    }
+  }
+
+  template <bool Down, bool Repeat>
+  static void blockCompareFull(Core& c) {
+    c.tStateCounter += 16;
+    Z80Registers& r = c.regs;
+    const uint8_t v = c.readByte(r.HL);
+    const uint8_t carry = r.F & FlagC;
+    const uint8_t res = subtractFlags(r, v, 0);
+    const unsigned h = r.F & FlagH;
+    r.HL = static_cast<uint16_t>(Down ? r.HL - 1 : r.HL + 1);
+    c.memptr = static_cast<uint16_t>(Down ? c.memptr - 1 : c.memptr + 1);
+    --r.BC;
+    // Bits 5 and 3 are bits 1 and 3 of the difference less H.
+    const unsigned n = (res - (h >> 4)) & 0xFF;
+    r.F = static_cast<uint8_t>((r.F & (FlagS | FlagZ | FlagH | FlagN)) | carry |
+                               (r.BC ? FlagPV : 0) | (n & Flag3) | ((n << 4) & Flag5));
+    if constexpr (Repeat) {
+      if (r.BC && !(r.F & FlagZ)) repeatBlockFull(c);
+    }
+  }
+
+  // Block I/O: S, Z, 5, 3 from the new B; N from bit 7 of the byte moved; H and C from
+  // the carry of byte + k; P/V the parity of ((byte + k) AND 7) XOR B.
+  static void blockIoFlagsFull(Z80Registers& r, uint8_t v, unsigned k) {
+    const unsigned sum = v + k;
+    const uint8_t hc = sum > 0xFF ? (FlagH | FlagC) : 0;
+    r.F = static_cast<uint8_t>((SzFlagTable[r.B] | (r.B & kF53)) | ((v >> 6) & FlagN) | hc |
+                               (SzpFlagTable[((sum & 7) ^ r.B) & 0xFF] & FlagPV));
+  }
+
+  template <bool Down, bool Repeat>
+  static void blockInFull(Core& c) {
+    c.tStateCounter += 16;
+    Z80Registers& r = c.regs;
+    const uint8_t v = c.bus->readPort(r.BC);
+    c.memptr = static_cast<uint16_t>(Down ? r.BC - 1 : r.BC + 1);
+    c.writeByte(r.HL, v);
+    r.HL = static_cast<uint16_t>(Down ? r.HL - 1 : r.HL + 1);
+    --r.B;
+    blockIoFlagsFull(r, v, static_cast<uint8_t>(Down ? r.C - 1 : r.C + 1));
+    if constexpr (Repeat) {
+      if (r.B) repeatBlock(c);
+    }
+  }
+
+  // The port address carries B after its decrement.
+  template <bool Down, bool Repeat>
+  static void blockOutFull(Core& c) {
+    c.tStateCounter += 16;
+    Z80Registers& r = c.regs;
+    const uint8_t v = c.readByte(r.HL);
+    --r.B;
+    c.bus->writePort(r.BC, v);
+    c.memptr = static_cast<uint16_t>(Down ? r.BC - 1 : r.BC + 1);
+    r.HL = static_cast<uint16_t>(Down ? r.HL - 1 : r.HL + 1);
+    blockIoFlagsFull(r, v, r.L);
+    if constexpr (Repeat) {
+      if (r.B) repeatBlock(c);
+    }
+  }
+
+  template <uint8_t Op>
+  static void fullHandler(Core& c) {
+    constexpr unsigned y = (Op >> 3) & 7;
+    constexpr unsigned z = Op & 7;
+    constexpr unsigned p = y >> 1;
+    constexpr bool q = y & 1;
+    Z80Registers& r = c.regs;
+
+    if constexpr (Op >= 0x40 && Op < 0x80 && z == 0) {  // IN r,(C); IN F,(C) at 70
+      c.tStateCounter += 12;
+      const uint8_t v = c.bus->readPort(r.BC);
+      c.memptr = static_cast<uint16_t>(r.BC + 1);
+      if constexpr (y != 6) operands::reg8<y>(r) = v;
+      r.F = static_cast<uint8_t>((r.F & FlagC) | sz53p(v));
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 1) {  // OUT (C),r; OUT (C),0 at 71
+      c.tStateCounter += 12;
+      uint8_t v = 0;
+      if constexpr (y != 6) v = operands::reg8<y>(r);
+      c.bus->writePort(r.BC, v);
+      c.memptr = static_cast<uint16_t>(r.BC + 1);
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 2) {  // SBC / ADC HL,rr
+      c.tStateCounter += 15;
+      c.memptr = static_cast<uint16_t>(r.HL + 1);
+      if constexpr (q) adc16<true>(r, operands::pairSp<p>(r));
+      else sbc16<true>(r, operands::pairSp<p>(r));
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 3) {  // LD (nn),rr / LD rr,(nn)
+      c.tStateCounter += 20;
+      const uint16_t nn = c.fetchWord();
+      if constexpr (q) operands::pairSp<p>(r) = c.readWord(nn);
+      else c.writeWord(nn, operands::pairSp<p>(r));
+      c.memptr = static_cast<uint16_t>(nn + 1);
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 4) {  // NEG and its mirrors
+      c.tStateCounter += 8;
+      r.A = subtractFlagsFromZero<true>(r);
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 5) {  // RETN, RETI and mirrors
+      c.tStateCounter += 14;
+      r.PC = c.pop();
+      c.memptr = r.PC;
+      r.IFF1 = r.IFF2;
+    } else if constexpr (Op >= 0x40 && Op < 0x80 && z == 6) {  // IM 0, 0 (4E 6E), 1, 2
+      c.tStateCounter += 8;
+      r.interruptMode = (y & 3) < 2 ? 0 : (y & 3) - 1;
+    } else if constexpr (Op == 0x47) {  // LD I,A
+      c.tStateCounter += 9;
+      r.I = r.A;
+    } else if constexpr (Op == 0x4F) {  // LD R,A
+      c.tStateCounter += 9;
+      r.refreshCounter = r.A;
+      r.refreshBit7 = r.A & 0x80;
+    } else if constexpr (Op == 0x57 || Op == 0x5F) {  // LD A,I / LD A,R
+      c.tStateCounter += 9;
+      r.A = Op == 0x57 ? r.I : r.R();
+      r.F = static_cast<uint8_t>((r.F & FlagC) | SzFlagTable[r.A] | (r.A & kF53) |
+                                 (r.IFF2 ? FlagPV : 0));
+    } else if constexpr (Op == 0x67 || Op == 0x6F) {  // RRD / RLD
+      c.tStateCounter += 18;
+      const uint8_t m = c.readByte(r.HL);
+      const uint8_t a = r.A;
+      uint8_t stored;
+      if constexpr (Op == 0x67) {
+        r.A = static_cast<uint8_t>((a & 0xF0) | (m & 0x0F));
+        stored = static_cast<uint8_t>((a << 4) | (m >> 4));
+      } else {
+        r.A = static_cast<uint8_t>((a & 0xF0) | (m >> 4));
+        stored = static_cast<uint8_t>((m << 4) | (a & 0x0F));
+      }
+      c.writeByte(r.HL, stored);
+      c.memptr = static_cast<uint16_t>(r.HL + 1);
+      r.F = static_cast<uint8_t>((r.F & FlagC) | sz53p(r.A));
+    } else if constexpr (Op >= 0xA0 && Op < 0xC0 && (Op & 0x04) == 0) {  // block group
+      constexpr bool down = Op & 0x08;
+      constexpr bool repeat = Op & 0x10;
+      if constexpr (z == 0) blockLoadFull<down, repeat>(c);
+      else if constexpr (z == 1) blockCompareFull<down, repeat>(c);
+      else if constexpr (z == 2) blockInFull<down, repeat>(c);
+      else blockOutFull<down, repeat>(c);
+    } else if constexpr (Op >= 0xFA && Op <= 0xFD && Core::BusType::kZx81) {
+      // The ZX81 machine's traps, the same in both modes.
+      if constexpr (Op == 0xFA) c.bus->saveNameTrap();
+      else if constexpr (Op == 0xFB) c.bus->saveTrap();
+      else if constexpr (Op == 0xFC) c.bus->loadTrap();
+      else c.bus->drawTextRow();
+    } else {
+      // 77, 7F and every byte outside 40-7F and the block group: a no-operation.
+      c.tStateCounter += 8;
+    }
   }
 };
 

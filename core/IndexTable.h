@@ -4,6 +4,11 @@
 // FD CB d op). Each is one template instantiated for IX (IY = false) and IY (IY = true),
 // so the register an entry works on is fixed at compile time, as are its operation and
 // operands. Included by Z80Core.h.
+//
+// In the full mode a prefix in front of an instruction that does not use HL, H or L is
+// ignored as on the NMOS Z80 (4 T-states, the instruction runs unprefixed), a redundant
+// prefix costs 4, and the indexed bit forms with a register field copy their result into
+// that register.
 
 #include <cstdint>
 
@@ -36,6 +41,7 @@ template <class Core, class Mode, bool IY>
 struct IndexTable {
   using Handler = void (*)(Core&);
   using X = IndexRegister<Core, IY>;
+  static constexpr bool kFull = Mode::kFull;
 
   // The real register by its 3-bit field (H and L are H and L): the operand of
   // LD r,(IX+d) and LD (IX+d),r.
@@ -55,7 +61,9 @@ struct IndexTable {
   // IX + d, d the signed byte that follows in the instruction stream.
   static uint16_t displaced(Core& c) {
     const auto d = static_cast<int8_t>(c.fetchByte());
-    return static_cast<uint16_t>(X::xy(c) + d);
+    const auto a = static_cast<uint16_t>(X::xy(c) + d);
+    if constexpr (kFull) c.memptr = a;
+    return a;
   }
 
   template <uint8_t Op>
@@ -67,8 +75,10 @@ struct IndexTable {
     Z80Registers& r = c.regs;
 
     if constexpr (Op == 0xDD) {
+      if constexpr (kFull) c.tStateCounter += 4;  // the prefix this one replaces
       Core::template indexPrefix<Mode, false>(c);
     } else if constexpr (Op == 0xFD) {
+      if constexpr (kFull) c.tStateCounter += 4;
       Core::template indexPrefix<Mode, true>(c);
     } else if constexpr (Op == 0xCB) {
       Core::template indexBitPrefix<Mode, IY>(c);
@@ -79,16 +89,21 @@ struct IndexTable {
       else if constexpr (Op == 0x19) v = r.DE;
       else if constexpr (Op == 0x29) v = X::xy(c);
       else v = r.SP;
-      X::xy(c) = add16(r, X::xy(c), v);
+      if constexpr (kFull) c.memptr = static_cast<uint16_t>(X::xy(c) + 1);
+      X::xy(c) = add16<kFull>(r, X::xy(c), v);
     } else if constexpr (Op == 0x21) {  // LD IX,nn
       c.tStateCounter += 14;
       X::xy(c) = c.fetchWord();
     } else if constexpr (Op == 0x22) {  // LD (nn),IX
       c.tStateCounter += 20;
-      c.writeWord(c.fetchWord(), X::xy(c));
+      const uint16_t nn = c.fetchWord();
+      c.writeWord(nn, X::xy(c));
+      if constexpr (kFull) c.memptr = static_cast<uint16_t>(nn + 1);
     } else if constexpr (Op == 0x2A) {  // LD IX,(nn)
       c.tStateCounter += 20;
-      X::xy(c) = c.readWord(c.fetchWord());
+      const uint16_t nn = c.fetchWord();
+      X::xy(c) = c.readWord(nn);
+      if constexpr (kFull) c.memptr = static_cast<uint16_t>(nn + 1);
     } else if constexpr (Op == 0x23) {  // INC IX
       c.tStateCounter += 10;
       ++X::xy(c);
@@ -125,11 +140,11 @@ struct IndexTable {
       half8<y>(c) = half8<z>(c);
     } else if constexpr (Op >= 0x80 && Op < 0xC0 && zHalf) {  // ALU A,IXH / IXL
       c.tStateCounter += 8;
-      alu8<y>(r, half8<z>(c));
+      alu8<y, kFull>(r, half8<z>(c));
     } else if constexpr (Op >= 0x80 && Op < 0xC0 && z == 6) {  // ALU A,(IX+d)
       c.tStateCounter += 19;
-      alu8<y>(r, c.readByte(displaced(c)));
-    } else if constexpr (Op == 0xCD) {  // CALL nn, exactly as unprefixed
+      alu8<y, kFull>(r, c.readByte(displaced(c)));
+    } else if constexpr (Op == 0xCD && !kFull) {  // CALL nn, exactly as unprefixed
       MainTable<Core, Mode>::template handler<0xCD>(c);
     } else if constexpr (Op == 0xE1) {  // POP IX
       c.tStateCounter += 14;
@@ -139,6 +154,7 @@ struct IndexTable {
       const uint16_t t = c.readWord(r.SP);
       c.writeWord(r.SP, X::xy(c));
       X::xy(c) = t;
+      if constexpr (kFull) c.memptr = t;
     } else if constexpr (Op == 0xE5) {  // PUSH IX
       c.tStateCounter += 15;
       c.push(X::xy(c));
@@ -148,6 +164,11 @@ struct IndexTable {
     } else if constexpr (Op == 0xF9) {  // LD SP,IX
       c.tStateCounter += 10;
       r.SP = X::xy(c);
+    } else if constexpr (kFull) {
+      // An instruction that does not involve HL, H or L (CALL, the ED group and HALT
+      // included): the prefix costs 4 and changes nothing.
+      c.tStateCounter += 4;
+      MainTable<Core, Mode>::template handler<Op>(c);
     } else {
       // Also every instruction that does not involve HL, H or L: a real Z80 would run it
       // as if the prefix were absent, here it has no instruction.
@@ -163,6 +184,16 @@ struct IndexBitTable {
   // The operand is the byte at c.indexedAddress, set by the DD CB / FD CB prefix.
   template <uint8_t Op>
   static void handler(Core& c) {
+    if constexpr (Mode::kFull) {
+      fullHandler<Op>(c);
+    } else {
+      strictHandler<Op>(c);
+    }
+  }
+
+ private:
+  template <uint8_t Op>
+  static void strictHandler(Core& c) {
     constexpr unsigned y = (Op >> 3) & 7;
     constexpr uint8_t mask = static_cast<uint8_t>(1u << y);
 
@@ -184,6 +215,33 @@ struct IndexBitTable {
       c.tStateCounter += 23;
       const uint16_t a = c.indexedAddress;
       c.writeByte(a, static_cast<uint8_t>(c.readByte(a) | mask));
+    }
+  }
+
+  // Every final byte: the operation of its bits 7-3 on (IX+d); with a register field other
+  // than 6 the rotations, RES and SET also load the result into that register (even when
+  // the write below 0x2000 is skipped), and BIT is BIT. MEMPTR is IX+d, whose high byte
+  // BIT shows in bits 5 and 3.
+  template <uint8_t Op>
+  static void fullHandler(Core& c) {
+    constexpr unsigned x = Op >> 6;
+    constexpr unsigned y = (Op >> 3) & 7;
+    constexpr unsigned z = Op & 7;
+    constexpr uint8_t mask = static_cast<uint8_t>(1u << y);
+    const uint16_t a = c.indexedAddress;
+    c.memptr = a;
+    if constexpr (x == 1) {
+      c.tStateCounter += 20;
+      testBitFull(c.regs, c.readByte(a), mask, static_cast<uint8_t>(a >> 8));
+    } else {
+      c.tStateCounter += 23;
+      const uint8_t v = c.readByte(a);
+      uint8_t res;
+      if constexpr (x == 0) res = rotateShift<y, true>(c.regs, v);
+      else if constexpr (x == 2) res = static_cast<uint8_t>(v & ~mask);
+      else res = static_cast<uint8_t>(v | mask);
+      c.writeByte(a, res);
+      if constexpr (z != 6) operands::reg8<z>(c.regs) = res;
     }
   }
 };

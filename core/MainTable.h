@@ -6,7 +6,8 @@
 // y = bits 5-3, z = bits 2-0, p = bits 5-4, q = bit 3) select the operation and operands
 // with `if constexpr`, so each entry is a short fixed handler. Every handler adds its whole
 // cost first, before any fetch, memory or port access; a conditional instruction adds its
-// extra cost only when the condition holds.
+// extra cost only when the condition holds. In the full mode (Mode::kFull) the handlers
+// also give bits 5 and 3 as the NMOS Z80 does and keep MEMPTR.
 
 #include <cstdint>
 
@@ -18,6 +19,7 @@ namespace zx81 {
 template <class Core, class Mode>
 struct MainTable {
   using Handler = void (*)(Core&);
+  static constexpr bool kFull = Mode::kFull;
 
   template <uint8_t Op>
   static void handler(Core& c) {
@@ -46,10 +48,10 @@ struct MainTable {
     } else if constexpr (x == 2) {  // ALU r
       if constexpr (z == 6) {
         c.tStateCounter += 7;
-        alu8<y>(r, c.readByte(r.HL));
+        alu8<y, kFull>(r, c.readByte(r.HL));
       } else {
         c.tStateCounter += 4;
-        alu8<y>(r, reg8<z>(r));
+        alu8<y, kFull>(r, reg8<z>(r));
       }
     } else if constexpr (x == 0) {
       quarter0<Op, y, z, p, q>(c);
@@ -62,6 +64,19 @@ struct MainTable {
   // Relative jump: the displacement counts from the byte after it.
   static void jumpRelative(Core& c, uint8_t e) {
     c.regs.PC = static_cast<uint16_t>(c.regs.PC + static_cast<int8_t>(e));
+    if constexpr (kFull) c.memptr = c.regs.PC;
+  }
+  // MEMPTR after a store of A: the address + 1 in its low byte, A in its high byte.
+  static void memptrAfterStoreA(Core& c, uint16_t address) {
+    if constexpr (kFull) {
+      c.memptr = static_cast<uint16_t>(((address + 1) & 0xFF) | (c.regs.A << 8));
+    }
+  }
+  static void memptrNext(Core& c, uint16_t address) {
+    if constexpr (kFull) c.memptr = static_cast<uint16_t>(address + 1);
+  }
+  static void memptrAt(Core& c, uint16_t address) {
+    if constexpr (kFull) c.memptr = address;
   }
 
   // Opcodes 00-3F.
@@ -101,33 +116,46 @@ struct MainTable {
         pairSp<p>(r) = c.fetchWord();
       } else {  // ADD HL,rr
         c.tStateCounter += 11;
-        r.HL = add16(r, r.HL, pairSp<p>(r));
+        memptrNext(c, r.HL);
+        r.HL = add16<kFull>(r, r.HL, pairSp<p>(r));
       }
     } else if constexpr (z == 2) {
       if constexpr (Op == 0x02) {  // LD (BC),A
         c.tStateCounter += 7;
         c.writeByte(r.BC, r.A);
+        memptrAfterStoreA(c, r.BC);
       } else if constexpr (Op == 0x12) {  // LD (DE),A
         c.tStateCounter += 7;
         c.writeByte(r.DE, r.A);
+        memptrAfterStoreA(c, r.DE);
       } else if constexpr (Op == 0x22) {  // LD (nn),HL
         c.tStateCounter += 16;
-        c.writeWord(c.fetchWord(), r.HL);
+        const uint16_t nn = c.fetchWord();
+        c.writeWord(nn, r.HL);
+        memptrNext(c, nn);
       } else if constexpr (Op == 0x32) {  // LD (nn),A
         c.tStateCounter += 13;
-        c.writeByte(c.fetchWord(), r.A);
+        const uint16_t nn = c.fetchWord();
+        c.writeByte(nn, r.A);
+        memptrAfterStoreA(c, nn);
       } else if constexpr (Op == 0x0A) {  // LD A,(BC)
         c.tStateCounter += 7;
         r.A = c.readByte(r.BC);
+        memptrNext(c, r.BC);
       } else if constexpr (Op == 0x1A) {  // LD A,(DE)
         c.tStateCounter += 7;
         r.A = c.readByte(r.DE);
+        memptrNext(c, r.DE);
       } else if constexpr (Op == 0x2A) {  // LD HL,(nn)
         c.tStateCounter += 16;
-        r.HL = c.readWord(c.fetchWord());
+        const uint16_t nn = c.fetchWord();
+        r.HL = c.readWord(nn);
+        memptrNext(c, nn);
       } else {  // 3A: LD A,(nn)
         c.tStateCounter += 13;
-        r.A = c.readByte(c.fetchWord());
+        const uint16_t nn = c.fetchWord();
+        r.A = c.readByte(nn);
+        memptrNext(c, nn);
       }
     } else if constexpr (z == 3) {  // INC rr / DEC rr
       c.tStateCounter += 6;
@@ -153,11 +181,12 @@ struct MainTable {
       }
     } else {  // z == 7
       c.tStateCounter += 4;
-      if constexpr (y < 4) rotateAccumulator<y>(r);
+      if constexpr (y < 4) rotateAccumulator<y, kFull>(r);
+      else if constexpr (y == 4 && kFull) daaFull(r);
       else if constexpr (y == 4) daa(r);
-      else if constexpr (y == 5) cpl(r);
-      else if constexpr (y == 6) scf(r);
-      else ccf(r);
+      else if constexpr (y == 5) cpl<kFull>(r);
+      else if constexpr (y == 6) scf<kFull>(r);
+      else ccf<kFull>(r);
     }
   }
 
@@ -171,6 +200,7 @@ struct MainTable {
       if (condition<y>(r)) {
         c.tStateCounter += 6;
         r.PC = c.pop();
+        memptrAt(c, r.PC);
       }
     } else if constexpr (z == 1) {
       if constexpr (q == 0) {  // POP qq (AF whole, rule 22)
@@ -179,6 +209,7 @@ struct MainTable {
       } else if constexpr (p == 0) {  // RET
         c.tStateCounter += 10;
         r.PC = c.pop();
+        memptrAt(c, r.PC);
       } else if constexpr (p == 1) {  // EXX
         c.tStateCounter += 4;
         uint16_t t = r.BC;
@@ -200,26 +231,32 @@ struct MainTable {
     } else if constexpr (z == 2) {  // JP cc,nn: nn always fetched, 10 either way
       c.tStateCounter += 10;
       const uint16_t nn = c.fetchWord();
+      memptrAt(c, nn);
       if (condition<y>(r)) r.PC = nn;
     } else if constexpr (z == 3) {
       if constexpr (y == 0) {  // JP nn
         c.tStateCounter += 10;
         r.PC = c.fetchWord();
+        memptrAt(c, r.PC);
       } else if constexpr (y == 1) {
         Core::template cbPrefix<Mode>(c);
       } else if constexpr (y == 2) {  // OUT (n),A: the cost is in before the port sees it
         c.tStateCounter += 11;
         const uint8_t n = c.fetchByte();
         c.bus->writePort(static_cast<uint16_t>((r.A << 8) | n), r.A);
+        memptrAfterStoreA(c, n);
       } else if constexpr (y == 3) {  // IN A,(n)
         c.tStateCounter += 11;
         const uint8_t n = c.fetchByte();
-        r.A = c.bus->readPort(static_cast<uint16_t>((r.A << 8) | n));
+        const auto port = static_cast<uint16_t>((r.A << 8) | n);
+        r.A = c.bus->readPort(port);
+        memptrNext(c, port);
       } else if constexpr (y == 4) {  // EX (SP),HL
         c.tStateCounter += 19;
         const uint16_t v = c.readWord(r.SP);
         c.writeWord(r.SP, r.HL);
         r.HL = v;
+        memptrAt(c, v);
       } else if constexpr (y == 5) {  // EX DE,HL
         c.tStateCounter += 4;
         const uint16_t t = r.DE;
@@ -237,6 +274,7 @@ struct MainTable {
     } else if constexpr (z == 4) {  // CALL cc,nn: nn always fetched
       c.tStateCounter += 10;
       const uint16_t nn = c.fetchWord();
+      memptrAt(c, nn);
       if (condition<y>(r)) {
         c.tStateCounter += 7;
         c.push(r.PC);
@@ -251,6 +289,7 @@ struct MainTable {
         const uint16_t nn = c.fetchWord();
         c.push(r.PC);
         r.PC = nn;
+        memptrAt(c, nn);
       } else if constexpr (p == 1) {
         Core::template indexPrefix<Mode, false>(c);
       } else if constexpr (p == 2) {
@@ -260,9 +299,10 @@ struct MainTable {
       }
     } else if constexpr (z == 6) {  // ALU n
       c.tStateCounter += 7;
-      alu8<y>(r, c.fetchByte());
+      alu8<y, kFull>(r, c.fetchByte());
     } else {  // RST p: also the maskable-interrupt entry of modes 0 and 1
       c.restart(Op & 0x38);
+      memptrAt(c, Op & 0x38);
     }
   }
 };

@@ -125,6 +125,8 @@ class Z80Core {
   void stepPastHalt() {
     if (memory.bytes[regs.PC & fetchMask] == 0x76) ++regs.PC;
   }
+  // The entries leave MEMPTR at the address they continue at, as the silicon does; a
+  // store per interrupt, outside the instruction handlers, and read only by the full mode.
   void acceptInterrupt() {
     if (!regs.IFF1) return;
     regs.IFF1 = 0;
@@ -135,11 +137,13 @@ class Z80Core {
     } else {
       restart(0x38);  // modes 0 and 1 both act as RST 38
     }
+    memptr = regs.PC;
   }
   void acceptNmi() {
     stepPastHalt();
     push(regs.PC);
     regs.PC = 0x0066;
+    memptr = regs.PC;
   }
   void enterInterruptMode2() {
     push(regs.PC);

@@ -1,0 +1,391 @@
+// Differential test of the full processor mode against the reference Z80 (libz80ex):
+// every second byte of every table, from random register, memory and MEMPTR states, one
+// instruction in both cores on the flat configuration. Every register, all of F, the
+// memory, the port writes, the T-states and (through a BIT n,(HL) probe run after the
+// instruction) bits 13 and 11 of MEMPTR must agree.
+//
+// No entry is illegal in this mode. The few masks are named where they are applied; each
+// is a place where the reference differs from the silicon or where this core represents
+// the same behaviour differently, and each asserts this core's own value instead.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/FlatBus.h"
+#include "tests/core/ReferenceZ80.h"
+
+namespace zx81 {
+namespace {
+
+using oracle::ReferenceZ80;
+using oracle::RegisterState;
+
+enum class Table { Main, Cb, Ed, Dd, Fd, DdCb, FdCb };
+
+const char* tableName(Table t) {
+  switch (t) {
+    case Table::Main: return "main";
+    case Table::Cb: return "CB";
+    case Table::Ed: return "ED";
+    case Table::Dd: return "DD";
+    case Table::Fd: return "FD";
+    case Table::DdCb: return "DD CB";
+    case Table::FdCb: return "FD CB";
+  }
+  return "?";
+}
+
+std::vector<uint8_t> encode(Table t, uint8_t op, uint8_t d) {
+  switch (t) {
+    case Table::Main: return {op};
+    case Table::Cb: return {0xCB, op};
+    case Table::Ed: return {0xED, op};
+    case Table::Dd: return {0xDD, op};
+    case Table::Fd: return {0xFD, op};
+    case Table::DdCb: return {0xDD, 0xCB, d, op};
+    case Table::FdCb: return {0xFD, 0xCB, d, op};
+  }
+  return {};
+}
+
+std::string hexBytes(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char buf[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X ", b);
+    out += buf;
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+bool isHalt(const std::vector<uint8_t>& bytes) {
+  return bytes.back() == 0x76 && bytes.size() <= 2 && (bytes.size() == 1 || bytes[0] != 0xCB) &&
+         (bytes.size() == 1 || bytes[0] != 0xED);
+}
+
+class FullDifferential {
+ public:
+  static constexpr int kStatesPerEntry = 384;
+
+  FullDifferential() : cpu_(std::make_unique<FlatCore>(&bus_)), ref_(std::make_unique<ReferenceZ80>()) {
+    bus_.portReader = &oracle::referencePortValue;
+    std::mt19937 rng(0xF011);
+    for (auto& b : pristine_) b = static_cast<uint8_t>(rng());
+    std::memcpy(cpu_->memory.bytes, pristine_.data(), 65536);
+    cpu_->memory.bytes[65536] = pristine_[0];
+    std::memcpy(ref_->memory, pristine_.data(), 65536);
+  }
+
+  std::map<std::string, long> masks;
+  std::vector<std::string> mismatches;
+  long mismatchCount = 0;
+  long states = 0;
+
+  int runTable(Table t) {
+    int entries = 0;
+    for (unsigned op = 0; op < 256; ++op) {
+      if (t == Table::Main && (op == 0xCB || op == 0xED || op == 0xDD || op == 0xFD)) continue;
+      if ((t == Table::Dd || t == Table::Fd) && (op == 0xCB || op == 0xDD || op == 0xFD)) continue;
+      std::mt19937 rng(0xF5EED000u + (static_cast<unsigned>(t) << 8) + op);
+      for (int i = 0; i < kStatesPerEntry; ++i) {
+        const RegisterState s = randomState(rng);
+        const auto d = static_cast<uint8_t>(rng());
+        runOne(encode(t, static_cast<uint8_t>(op), d), s, static_cast<uint16_t>(rng()));
+      }
+      ++entries;
+    }
+    return entries;
+  }
+
+  // Chains of prefixes and prefixes in front of other prefixes, with random states.
+  void runSequence(const std::vector<uint8_t>& bytes, std::mt19937& rng) {
+    runOne(bytes, randomState(rng), static_cast<uint16_t>(rng()));
+  }
+
+  RegisterState randomState(std::mt19937& rng) {
+    auto word = [&]() -> uint16_t {
+      static const uint16_t edges[] = {0x0000, 0x0001, 0x0002, 0x00FF, 0x0100, 0x0101,
+                                       0x7FFF, 0x8000, 0x80FF, 0xFFFE, 0xFFFF, 0x0FFF};
+      if (rng() % 4 == 0) return edges[rng() % std::size(edges)];
+      return static_cast<uint16_t>(rng());
+    };
+    RegisterState s{};
+    s.AF = word();
+    s.BC = word();
+    s.DE = word();
+    s.HL = word();
+    s.IX = word();
+    s.IY = word();
+    s.SP = word();
+    s.PC = static_cast<uint16_t>(rng());
+    s.AF_ = word();
+    s.BC_ = word();
+    s.DE_ = word();
+    s.HL_ = word();
+    s.I = static_cast<uint8_t>(rng());
+    s.R = static_cast<uint8_t>(rng());
+    s.IM = static_cast<uint8_t>(rng() % 3);
+    s.IFF1 = static_cast<uint8_t>(rng() & 1);
+    s.IFF2 = static_cast<uint8_t>(rng() & 1);
+    return s;
+  }
+
+ private:
+  void setOurs(const RegisterState& s) {
+    Z80Registers& r = cpu_->regs;
+    r.AF = s.AF;
+    r.BC = s.BC;
+    r.DE = s.DE;
+    r.HL = s.HL;
+    r.IX = s.IX;
+    r.IY = s.IY;
+    r.SP = s.SP;
+    r.PC = s.PC;
+    r.AF_ = s.AF_;
+    r.BC_ = s.BC_;
+    r.DE_ = s.DE_;
+    r.HL_ = s.HL_;
+    r.I = s.I;
+    r.refreshCounter = s.R;
+    r.refreshBit7 = s.R & 0x80;
+    r.interruptMode = s.IM;
+    r.IFF1 = s.IFF1;
+    r.IFF2 = s.IFF2;
+    cpu_->tStateCounter = 0;
+    bus_.illegal = false;
+    bus_.portWrites = 0;
+  }
+
+  RegisterState getOurs() const {
+    const Z80Registers& r = cpu_->regs;
+    return RegisterState{r.AF, r.BC, r.DE, r.HL, r.IX, r.IY, r.SP, r.PC, r.AF_, r.BC_, r.DE_, r.HL_,
+                         r.I, r.R(), r.interruptMode, r.IFF1, r.IFF2};
+  }
+
+  void fail(const std::string& key, const std::string& what) {
+    ++mismatchCount;
+    if (reported_.insert(key).second && mismatches.size() < 80) mismatches.push_back(what);
+  }
+
+  void place(uint16_t at, const std::vector<uint8_t>& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto a = static_cast<uint16_t>(at + i);
+      cpu_->memory.bytes[a] = bytes[i];
+      ref_->memory[a] = bytes[i];
+    }
+    cpu_->memory.bytes[65536] = cpu_->memory.bytes[0];
+  }
+
+  void restoreAll(uint16_t at, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto a = static_cast<uint16_t>(at + i);
+      cpu_->memory.bytes[a] = pristine_[a];
+      ref_->memory[a] = pristine_[a];
+    }
+    for (uint16_t a : ref_->written) {
+      cpu_->memory.bytes[a] = pristine_[a];
+      ref_->memory[a] = pristine_[a];
+    }
+    if (dirty_) {
+      std::memcpy(cpu_->memory.bytes, pristine_.data(), 65536);
+      std::memcpy(ref_->memory, pristine_.data(), 65536);
+      dirty_ = false;
+    }
+    cpu_->memory.bytes[65536] = cpu_->memory.bytes[0];
+  }
+
+  // Both cores start with MEMPTR = m: the reference through LD A,(m - 1) run somewhere
+  // else, this core by setting it.
+  void primeMemptr(const RegisterState& s, uint16_t m) {
+    cpu_->memptr = m;
+    ref_->reset();
+    const auto at = static_cast<uint16_t>(s.PC + 0x8000);
+    const auto nn = static_cast<uint16_t>(m - 1);
+    const std::vector<uint8_t> load = {0x3A, static_cast<uint8_t>(nn), static_cast<uint8_t>(nn >> 8)};
+    for (std::size_t i = 0; i < load.size(); ++i) ref_->memory[static_cast<uint16_t>(at + i)] = load[i];
+    ref_->setPc(at);
+    ref_->step();
+    for (std::size_t i = 0; i < load.size(); ++i) {
+      const auto a = static_cast<uint16_t>(at + i);
+      ref_->memory[a] = pristine_[a];
+    }
+    ref_->setRegisters(s);
+    ref_->clearRecords();
+  }
+
+  void runOne(const std::vector<uint8_t>& bytes, const RegisterState& s, uint16_t memptr) {
+    place(s.PC, bytes);
+    primeMemptr(s, memptr);
+    setOurs(s);
+    cpu_->runInstruction<FullZ80>();
+    RegisterState ours = getOurs();
+    const int ourT = cpu_->tStateCounter;
+    const int refT = ref_->step();
+    RegisterState want = ref_->get();
+    ++states;
+
+    char state[160];
+    std::snprintf(state, sizeof state, " at PC=%04X (AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X SP=%04X)",
+                  s.PC, s.AF, s.BC, s.DE, s.HL, s.IX, s.IY, s.SP);
+    std::vector<uint8_t> shown = bytes.size() == 4 ? std::vector<uint8_t>{bytes[0], bytes[1], bytes[3]} : bytes;
+    if (shown.size() == 2 && (shown[0] == 0xDD || shown[0] == 0xFD) && shown[1] == 0xED) {
+      shown.push_back(pristine_[static_cast<uint16_t>(s.PC + 2)]);  // the ED instruction run
+    }
+    const std::string name = hexBytes(shown);
+    const std::string where = name + state;
+
+    if (bus_.illegal) fail(name + " illegal", where + ": took the illegal-instruction path");
+
+    // HALT: this core keeps PC on the HALT and runs it again at every step; the silicon
+    // (and the reference) leave PC past it and repeat an internal NOP. The return address
+    // an interrupt pushes is the same (the entries step past the HALT).
+    if (isHalt(bytes)) {
+      ++masks["HALT: PC stays on the HALT (the pushed return address is the same)"];
+      const auto haltAt = static_cast<uint16_t>(s.PC + bytes.size() - 1);
+      if (ours.PC != haltAt) fail(name + " halt", where + ": HALT should leave PC on itself");
+      if (want.PC == haltAt + 1) want.PC = ours.PC;
+    }
+
+    char buf[200];
+    auto check = [&](const char* reg, unsigned o, unsigned w) {
+      if (o != w) {
+        std::snprintf(buf, sizeof buf, ": %s is %04X, reference %04X", reg, o, w);
+        fail(name + " " + reg, where + buf);
+      }
+    };
+    if (ourT != refT) {
+      std::snprintf(buf, sizeof buf, ": %d T-states, reference %d", ourT, refT);
+      fail(name + " T", where + buf);
+    }
+    check("AF", ours.AF, want.AF);
+    check("BC", ours.BC, want.BC);
+    check("DE", ours.DE, want.DE);
+    check("HL", ours.HL, want.HL);
+    check("IX", ours.IX, want.IX);
+    check("IY", ours.IY, want.IY);
+    check("SP", ours.SP, want.SP);
+    check("PC", ours.PC, want.PC);
+    check("AF'", ours.AF_, want.AF_);
+    check("BC'", ours.BC_, want.BC_);
+    check("DE'", ours.DE_, want.DE_);
+    check("HL'", ours.HL_, want.HL_);
+    check("I", ours.I, want.I);
+    check("R", ours.R, want.R);
+    check("IM", ours.IM, want.IM);
+    check("IFF1", ours.IFF1, want.IFF1);
+    check("IFF2", ours.IFF2, want.IFF2);
+    if (bus_.portWrites != ref_->portWrites) {
+      std::snprintf(buf, sizeof buf, ": %u port writes, reference %u", bus_.portWrites, ref_->portWrites);
+      fail(name + " ports", where + buf);
+    } else if (bus_.portWrites != 0 &&
+               (bus_.lastPortWritten != ref_->lastPort || bus_.lastValueWritten != ref_->lastValue)) {
+      std::snprintf(buf, sizeof buf, ": port write %04X=%02X, reference %04X=%02X", bus_.lastPortWritten,
+                    bus_.lastValueWritten, ref_->lastPort, ref_->lastValue);
+      fail(name + " port", where + buf);
+    }
+    if (std::memcmp(cpu_->memory.bytes, ref_->memory, 65536) != 0) {
+      for (unsigned a = 0; a < 65536; ++a) {
+        if (cpu_->memory.bytes[a] != ref_->memory[a]) {
+          std::snprintf(buf, sizeof buf, ": memory at %04X is %02X, reference %02X", a, cpu_->memory.bytes[a],
+                        ref_->memory[a]);
+          fail(name + " memory", where + buf);
+          break;
+        }
+      }
+      dirty_ = true;
+    }
+
+    // IN B,(C) and IN C,(C): the silicon leaves MEMPTR at the port address + 1 (BC as it
+    // was before the load); the reference takes BC after the byte read has replaced B or C.
+    const std::size_t edAt = shown[0] == 0xED ? 0 : shown.size() == 3 && shown[1] == 0xED ? 1 : 9;
+    const bool inBorC = edAt + 1 < shown.size() && (shown[edAt + 1] == 0x40 || shown[edAt + 1] == 0x48);
+    if (inBorC) {
+      ++masks["IN B,(C) / IN C,(C): MEMPTR from BC before the load (the reference: after)"];
+      if (cpu_->memptr != static_cast<uint16_t>(s.BC + 1)) fail(name + " memptr", where + ": MEMPTR should be BC + 1");
+    } else if (!isHalt(bytes)) {
+      // MEMPTR, as BIT 0,(HL) shows it in bits 5 and 3, from the state both cores are in.
+      probeMemptr(name, where, ours, want);
+    }
+    restoreAll(s.PC, bytes.size());
+  }
+
+  void probeMemptr(const std::string& name, const std::string& where, const RegisterState& ours,
+                   const RegisterState& want) {
+    const auto at = static_cast<uint16_t>(want.PC + 0x4000);
+    const std::vector<uint8_t> bit = {0xCB, 0x46};
+    std::array<uint8_t, 2> savedOurs{};
+    std::array<uint8_t, 2> savedRef{};
+    for (int i = 0; i < 2; ++i) {
+      const auto a = static_cast<uint16_t>(at + i);
+      savedOurs[i] = cpu_->memory.bytes[a];
+      savedRef[i] = ref_->memory[a];
+      cpu_->memory.bytes[a] = bit[i];
+      ref_->memory[a] = bit[i];
+    }
+    cpu_->regs.PC = at;
+    ref_->setPc(at);
+    cpu_->runInstruction<FullZ80>();
+    ref_->step();
+    const uint8_t f = cpu_->regs.F;
+    const auto rf = static_cast<uint8_t>(ref_->get().AF);
+    (void)ours;
+    if ((f ^ rf) & (Flag5 | Flag3)) {
+      char buf[120];
+      std::snprintf(buf, sizeof buf, ": MEMPTR bits 13/11 shown as %02X, reference %02X", f & 0x28, rf & 0x28);
+      fail(name + " memptr", where + buf);
+    }
+    for (int i = 0; i < 2; ++i) {
+      const auto a = static_cast<uint16_t>(at + i);
+      cpu_->memory.bytes[a] = savedOurs[i];
+      ref_->memory[a] = savedRef[i];
+    }
+    cpu_->memory.bytes[65536] = cpu_->memory.bytes[0];
+    (void)want;
+  }
+
+  FlatBus bus_;
+  std::unique_ptr<FlatCore> cpu_;
+  std::unique_ptr<ReferenceZ80> ref_;
+  std::array<uint8_t, 65536> pristine_{};
+  std::set<std::string> reported_;
+  bool dirty_ = false;
+};
+
+TEST(FullModeDifferential, EveryEntryOfEveryTableAgreesWithTheReferenceZ80) {
+  auto d = std::make_unique<FullDifferential>();
+  const Table tables[] = {Table::Main, Table::Cb, Table::Ed, Table::Dd, Table::Fd, Table::DdCb, Table::FdCb};
+  int entries = 0;
+  for (Table t : tables) {
+    const int n = d->runTable(t);
+    std::printf("[ full mode ] %-5s: %3d entries compared\n", tableName(t), n);
+    entries += n;
+  }
+  std::mt19937 rng(0xC4A1);
+  const std::vector<std::vector<uint8_t>> sequences = {
+      {0xDD, 0xDD, 0x21}, {0xFD, 0xDD, 0x21}, {0xDD, 0xFD, 0x7E}, {0xDD, 0xFD, 0xDD, 0x09},
+      {0xDD, 0xFD, 0xCB, 0x11, 0x46}, {0xFD, 0xDD, 0xCB, 0x80, 0x07}, {0xDD, 0xED, 0x4A},
+      {0xFD, 0xED, 0xB0}, {0xDD, 0xDD, 0x00}, {0xFD, 0xCD}, {0xDD, 0xFD, 0xE9}, {0xDD, 0xCB, 0x05, 0x46}};
+  for (const auto& bytes : sequences) {
+    for (int i = 0; i < 256; ++i) d->runSequence(bytes, rng);
+  }
+  for (const auto& m : d->mismatches) ADD_FAILURE() << m;
+  std::printf("[ full mode ] %d entries, %d states each, %zu prefix sequences, %ld states in all, "
+              "%ld mismatches outside the named masks\n",
+              entries, FullDifferential::kStatesPerEntry, sequences.size(), d->states, d->mismatchCount);
+  for (const auto& [name, n] : d->masks) std::printf("[ full mode ]   mask \"%s\": applied %ld times\n", name.c_str(), n);
+  EXPECT_EQ(d->mismatchCount, 0);
+}
+
+}  // namespace
+}  // namespace zx81

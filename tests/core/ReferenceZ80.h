@@ -1,0 +1,127 @@
+#pragma once
+
+// The reference Z80 (libz80ex) on a flat 64 KB memory, stepped one whole instruction at a
+// time, for the full mode's differential test. Port reads answer with a fixed function of
+// the 16-bit address; the last port write and every written address are recorded.
+
+#include <z80ex/z80ex.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Z80Registers.h"
+
+namespace zx81::oracle {
+
+struct RegisterState {
+  uint16_t AF, BC, DE, HL, IX, IY, SP, PC, AF_, BC_, DE_, HL_;
+  uint8_t I, R, IM, IFF1, IFF2;
+};
+
+inline uint8_t referencePortValue(uint16_t port) {
+  return static_cast<uint8_t>((port * 0x9E3779B1u) >> 24);
+}
+
+class ReferenceZ80 {
+ public:
+  ReferenceZ80() {
+    cpu_ = z80ex_create(&readMemory, this, &writeMemory, this, &readPort, this, &writePort, this,
+                        &readVector, this);
+  }
+  ~ReferenceZ80() { z80ex_destroy(cpu_); }
+  ReferenceZ80(const ReferenceZ80&) = delete;
+  ReferenceZ80& operator=(const ReferenceZ80&) = delete;
+
+  uint8_t memory[65536];
+  std::vector<uint16_t> written;
+  unsigned portWrites = 0;
+  uint16_t lastPort = 0;
+  uint8_t lastValue = 0;
+
+  void reset() { z80ex_reset(cpu_); }
+
+  // Registers only: the internal state (MEMPTR) stays as the last instruction left it.
+  void setRegisters(const RegisterState& s) {
+    z80ex_set_reg(cpu_, regAF, s.AF);
+    z80ex_set_reg(cpu_, regBC, s.BC);
+    z80ex_set_reg(cpu_, regDE, s.DE);
+    z80ex_set_reg(cpu_, regHL, s.HL);
+    z80ex_set_reg(cpu_, regIX, s.IX);
+    z80ex_set_reg(cpu_, regIY, s.IY);
+    z80ex_set_reg(cpu_, regSP, s.SP);
+    z80ex_set_reg(cpu_, regPC, s.PC);
+    z80ex_set_reg(cpu_, regAF_, s.AF_);
+    z80ex_set_reg(cpu_, regBC_, s.BC_);
+    z80ex_set_reg(cpu_, regDE_, s.DE_);
+    z80ex_set_reg(cpu_, regHL_, s.HL_);
+    z80ex_set_reg(cpu_, regI, s.I);
+    z80ex_set_reg(cpu_, regR, s.R);
+    z80ex_set_reg(cpu_, regR7, s.R & 0x80);
+    z80ex_set_reg(cpu_, regIM, s.IM);
+    z80ex_set_reg(cpu_, regIFF1, s.IFF1);
+    z80ex_set_reg(cpu_, regIFF2, s.IFF2);
+  }
+  void setPc(uint16_t pc) { z80ex_set_reg(cpu_, regPC, pc); }
+
+  RegisterState get() const {
+    RegisterState s{};
+    s.AF = z80ex_get_reg(cpu_, regAF);
+    s.BC = z80ex_get_reg(cpu_, regBC);
+    s.DE = z80ex_get_reg(cpu_, regDE);
+    s.HL = z80ex_get_reg(cpu_, regHL);
+    s.IX = z80ex_get_reg(cpu_, regIX);
+    s.IY = z80ex_get_reg(cpu_, regIY);
+    s.SP = z80ex_get_reg(cpu_, regSP);
+    s.PC = z80ex_get_reg(cpu_, regPC);
+    s.AF_ = z80ex_get_reg(cpu_, regAF_);
+    s.BC_ = z80ex_get_reg(cpu_, regBC_);
+    s.DE_ = z80ex_get_reg(cpu_, regDE_);
+    s.HL_ = z80ex_get_reg(cpu_, regHL_);
+    s.I = static_cast<uint8_t>(z80ex_get_reg(cpu_, regI));
+    s.R = static_cast<uint8_t>((z80ex_get_reg(cpu_, regR) & 0x7F) |
+                               (z80ex_get_reg(cpu_, regR7) & 0x80));
+    s.IM = static_cast<uint8_t>(z80ex_get_reg(cpu_, regIM));
+    s.IFF1 = static_cast<uint8_t>(z80ex_get_reg(cpu_, regIFF1));
+    s.IFF2 = static_cast<uint8_t>(z80ex_get_reg(cpu_, regIFF2));
+    return s;
+  }
+
+  // One whole instruction: the reference steps prefix by prefix.
+  int step() {
+    int t = 0;
+    for (int i = 0; i < 16; ++i) {
+      t += z80ex_step(cpu_);
+      if (z80ex_last_op_type(cpu_) == 0) break;
+    }
+    return t;
+  }
+
+  void clearRecords() {
+    written.clear();
+    portWrites = 0;
+  }
+
+ private:
+  static Z80EX_BYTE readMemory(Z80EX_CONTEXT*, Z80EX_WORD a, int, void* self) {
+    return static_cast<ReferenceZ80*>(self)->memory[a];
+  }
+  static void writeMemory(Z80EX_CONTEXT*, Z80EX_WORD a, Z80EX_BYTE v, void* self) {
+    auto* r = static_cast<ReferenceZ80*>(self);
+    r->memory[a] = v;
+    r->written.push_back(a);
+  }
+  static Z80EX_BYTE readPort(Z80EX_CONTEXT*, Z80EX_WORD port, void*) {
+    return referencePortValue(port);
+  }
+  static void writePort(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE v, void* self) {
+    auto* r = static_cast<ReferenceZ80*>(self);
+    ++r->portWrites;
+    r->lastPort = port;
+    r->lastValue = v;
+  }
+  static Z80EX_BYTE readVector(Z80EX_CONTEXT*, void*) { return 0xFF; }
+
+  Z80EX_CONTEXT* cpu_ = nullptr;
+};
+
+}  // namespace zx81::oracle
