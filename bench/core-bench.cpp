@@ -1,6 +1,6 @@
 // core-bench: runs one CPU-bound Z80 workload (bench/workload.asm) to the end on this core
-// (flat configuration) and on the reference Z80 (libz80ex), and prints the emulated MHz of
-// each and their ratio. Both runs must print the same checksum after the same number of
+// (flat configuration) in its strict and its full mode and on the reference Z80
+// (libz80ex), and prints the emulated MHz of each and each mode's ratio to the reference. Both runs must print the same checksum after the same number of
 // T-states, or the figures mean nothing and the benchmark fails.
 //
 // usage: core-bench [WORKLOAD.COM] [--repeat N]   (best of N runs each, default 3)
@@ -29,6 +29,7 @@ struct Result {
 
 // This core under the same conventions as cpm-run: the loop checks PC for 0 and 5 before
 // every instruction, as the reference's loop does.
+template <class Mode>
 Result runOurs(const std::vector<uint8_t>& program) {
   zx81::FlatBus bus;
   auto cpu = std::make_unique<zx81::FlatCore>(&bus);
@@ -64,7 +65,7 @@ Result runOurs(const std::vector<uint8_t>& program) {
           }
         }
       }
-      cpu->runInstruction();
+      cpu->template runInstruction<Mode>();
       if (bus.illegal) {
         r.illegal = true;
         running = false;
@@ -112,23 +113,34 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Result ours;
+  Result strict;
+  Result full;
   Result ref;
   for (int i = 0; i < repeat; ++i) {
-    Result o = runOurs(program);
-    if (i == 0 || o.seconds < ours.seconds) ours = o;
+    Result o = runOurs<zx81::StrictZ80>(program);
+    if (i == 0 || o.seconds < strict.seconds) strict = o;
+    Result u = runOurs<zx81::FullZ80>(program);
+    if (i == 0 || u.seconds < full.seconds) full = u;
     Result f = runReference(program);
     if (i == 0 || f.seconds < ref.seconds) ref = f;
   }
 
+  const auto line = [](const char* name, const Result& r) {
+    std::printf("%-12s: %12llu T-states in %.3f s = %8.1f emulated MHz, output %s", name,
+                static_cast<unsigned long long>(r.tStates), r.seconds, mhz(r), r.output.c_str());
+  };
   std::printf("workload: %s (best of %d runs each)\n", path.c_str(), repeat);
-  std::printf("this core : %12llu T-states in %.3f s = %8.1f emulated MHz, output %s",
-              static_cast<unsigned long long>(ours.tStates), ours.seconds, mhz(ours), ours.output.c_str());
-  std::printf("libz80ex  : %12llu T-states in %.3f s = %8.1f emulated MHz, output %s",
-              static_cast<unsigned long long>(ref.tStates), ref.seconds, mhz(ref), ref.output.c_str());
-  std::printf("ratio     : %.2fx\n", mhz(ours) / mhz(ref));
-  if (ours.illegal || ours.output != ref.output || ours.tStates != ref.tStates) {
-    std::fprintf(stderr, "core-bench: the two cores did not do the same work\n");
+  line("strict mode", strict);
+  line("full mode", full);
+  line("libz80ex", ref);
+  std::printf("ratio       : strict %.2fx, full %.2fx the reference (full / strict %.3f)\n",
+              mhz(strict) / mhz(ref), mhz(full) / mhz(ref), mhz(full) / mhz(strict));
+  bool same = true;
+  for (const Result* r : {&strict, &full}) {
+    same = same && !r->illegal && r->output == ref.output && r->tStates == ref.tStates;
+  }
+  if (!same) {
+    std::fprintf(stderr, "core-bench: the cores did not do the same work\n");
     return 1;
   }
   return 0;

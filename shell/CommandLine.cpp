@@ -35,6 +35,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   std::string typed;
   CLI::Option* type =
       app.add_option("--type", typed, "keys to press in emulated time (see README)");
+  std::string cpu = "strict";
+  app.add_option("--cpu", cpu,
+                 "processor: strict (documented opcodes only; any other opens the debugger) "
+                 "or full (every opcode as an NMOS Z80)")
+      ->check(CLI::IsMember({"strict", "full"}))
+      ->capture_default_str();
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
@@ -44,6 +50,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     return code == 0 ? 0 : kExitUsage;
   }
   if (!program.empty()) options.emulator.programName = program;
+  options.emulator.cpuMode = *parseCpuMode(cpu);
   if (runFor->count() > 0) {
     const double lines = std::ceil(seconds * kScanLinesPerSecond);
     if (!(lines >= 1) || lines > 1e15) {

@@ -6,6 +6,8 @@
 //   - CALL 5 with C = 2 prints E, with C = 9 the "$"-terminated string at DE, on stdout;
 //     C = 0 (warm boot) ends the run like a jump to 0x0000;
 //   - reaching 0x0000 ends the run.
+// --cpu strict (the default) runs the documented instruction set and stops at any other
+// opcode; --cpu full runs every opcode as an NMOS Z80 does.
 // Statistics go to stderr. Exit codes: 0 done (or --max-tstates reached), 1 illegal
 // instruction, 2 bad arguments or unreadable file.
 
@@ -27,7 +29,7 @@ constexpr uint16_t kBdosEntry = 0x0005;
 constexpr uint16_t kTopOfMemory = 0xF000;
 
 void usage() {
-  std::fprintf(stderr, "usage: cpm-run FILE.COM [--max-tstates N]\n");
+  std::fprintf(stderr, "usage: cpm-run FILE.COM [--max-tstates N] [--cpu strict|full]\n");
 }
 
 bool parseCount(const char* text, uint64_t& out) {
@@ -67,7 +69,19 @@ void bdos(zx81::FlatCore& cpu) {
 int main(int argc, char** argv) {
   const char* path = nullptr;
   uint64_t maxTStates = 0;  // 0: no limit
+  zx81::CpuMode mode = zx81::CpuMode::Strict;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--cpu") == 0) {
+      const auto chosen = i + 1 < argc ? zx81::parseCpuMode(argv[i + 1]) : std::nullopt;
+      if (!chosen) {
+        std::fprintf(stderr, "cpm-run: --cpu needs strict or full\n");
+        usage();
+        return 2;
+      }
+      mode = *chosen;
+      ++i;
+      continue;
+    }
     if (std::strcmp(argv[i], "--max-tstates") == 0) {
       if (i + 1 >= argc || !parseCount(argv[i + 1], maxTStates) || maxTStates == 0) {
         std::fprintf(stderr, "cpm-run: --max-tstates needs a positive whole number\n");
@@ -155,7 +169,8 @@ int main(int argc, char** argv) {
           bdos(*cpu);
         }
       }
-      cpu->runInstruction();
+      if (mode == zx81::CpuMode::Full) cpu->runInstruction<zx81::FullZ80>();
+      else cpu->runInstruction<zx81::StrictZ80>();
       if (bus.illegal) {
         illegal = true;
         illegalAt = pc;
