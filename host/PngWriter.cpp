@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/Files.h"
+#include "host/SafeFiles.h"
 #include "host/VgaPalette.h"
 
 namespace zx81 {
@@ -49,8 +49,10 @@ bool writePng(const std::string& path, const FrameMemory& frame, std::string& er
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
 
-  if (!writeFile(path, encoded.data(), encoded.size())) {
-    error = "cannot write \"" + path + "\"";
+  const FileOutcome written =
+      replaceRegularFile(FileLocation::userPath(path), encoded.data(), encoded.size());
+  if (!written.ok) {
+    error = "cannot write \"" + path + "\": " + written.reason;
     return false;
   }
   return true;

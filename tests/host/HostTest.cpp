@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "support/HostileFiles.h"
 #include "support/ProcessTempDir.h"
 #include "host/HeadlessHost.h"
 #include "host/PngWriter.h"
@@ -72,13 +75,15 @@ TEST(PngWriter, AFailedWriteSaysSoAndKeepsTheOldFile) {
   EXPECT_FALSE(writePng("/nonexistent-dir/x.png", frame, error));
   EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
 
-  // The picture goes to a temporary file beside the target first; when that cannot be
-  // made (here a directory is in its way), the old file stays as it was.
+  // The picture goes to a temporary file beside the target first; when writing it fails
+  // (here at the file size limit), the old file stays as it was.
   const std::string path = tempFile("host-old.png");
   std::ofstream(path) << "old";
-  std::filesystem::create_directories(path + ".tmp");
-  EXPECT_FALSE(writePng(path, frame, error));
-  std::filesystem::remove(path + ".tmp");
+  {
+    zx81::test::ScopedFileSizeLimit limit(100);
+    EXPECT_FALSE(writePng(path, frame, error));
+  }
+  EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
   std::ifstream in(path);
   std::string content;
   in >> content;

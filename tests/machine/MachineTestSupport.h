@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/Zx81Machine.h"
+#include "support/TempDir.h"
 
 namespace zx81::test {
 
@@ -23,27 +24,6 @@ class CountingHooks : public MachineHooks {
   void presentFrame() override { ++framesPresented; }
   void reportFileProblem(const std::string& message) override { fileProblems.push_back(message); }
   [[noreturn]] void illegalInstruction() override { throw std::runtime_error("illegal"); }
-};
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zx81-machine-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
 };
 
 std::vector<uint8_t> readWholeFile(const std::string& path);

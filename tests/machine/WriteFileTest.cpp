@@ -1,10 +1,8 @@
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 
 #include "MachineTestSupport.h"
 #include "host/Files.h"
+#include "support/HostileFiles.h"
 
 namespace zx81::test {
 namespace {
@@ -17,7 +15,7 @@ TEST(WriteFileTest, WritesEveryByteAndLeavesNoTemporaryFile) {
   writeWholeFile(dir.file("out.P"), std::vector<uint8_t>(100, 9));
   ASSERT_TRUE(writeFile(dir.file("out.P"), bytes.data(), bytes.size()));
   EXPECT_EQ(readWholeFile(dir.file("out.P")), bytes);
-  EXPECT_FALSE(fs::exists(dir.file("out.P.tmp")));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.P"});
 }
 
 TEST(WriteFileTest, FailureToCreateReportsFalse) {
@@ -32,19 +30,14 @@ TEST(WriteFileTest, FailedWriteKeepsTheOldFileAndRemovesTheTemporaryOne) {
   writeWholeFile(dir.file("out.P"), old);
   const std::vector<uint8_t> bytes(8000, 0x11);
 
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = saved;
-  limit.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const bool written = writeFile(dir.file("out.P"), bytes.data(), bytes.size());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-
+  bool written;
+  {
+    ScopedFileSizeLimit limit(4096);
+    written = writeFile(dir.file("out.P"), bytes.data(), bytes.size());
+  }
   EXPECT_FALSE(written);
   EXPECT_EQ(readWholeFile(dir.file("out.P")), old);
-  EXPECT_FALSE(fs::exists(dir.file("out.P.tmp")));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.P"});
 }
 
 TEST(WriteFileTest, RenameOntoADirectoryFailsAndCleansUp) {
@@ -53,7 +46,7 @@ TEST(WriteFileTest, RenameOntoADirectoryFailsAndCleansUp) {
   const uint8_t byte = 1;
   EXPECT_FALSE(writeFile(dir.file("out.P"), &byte, 1));
   EXPECT_TRUE(fs::is_directory(dir.path() / "out.P" / "inside"));
-  EXPECT_FALSE(fs::exists(dir.file("out.P.tmp")));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.P"});
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "host/SafeFiles.h"
+#include "support/HostileFiles.h"
+#include "support/TempDir.h"
+
+namespace zx81::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SafeFilesTest : public ::testing::Test {
+ protected:
+  // An open that blocked would hang the test: the alarm ends it instead.
+  SafeFilesTest() { alarm(20); }
+  ~SafeFilesTest() override { alarm(0); }
+
+  ReadOutcome read(const FileLocation& where) {
+    buffer.fill(0);
+    return readRegularFile(where, buffer.data(), buffer.size());
+  }
+  FileOutcome replace(const FileLocation& where, const std::string& text) {
+    return replaceRegularFile(where, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  }
+  FileLocation user(const std::string& name) { return FileLocation::userPath(dir.file(name)); }
+  FileLocation inside(const std::string& relative) {
+    return FileLocation::inside(dir.path().string(), relative);
+  }
+
+  TempDir dir;
+  std::array<uint8_t, 64> buffer{};
+};
+
+TEST_F(SafeFilesTest, ReadsARegularFileUpToTheCapacityAndGivesItsSize) {
+  writeText(dir.file("a.bin"), std::string(100, 'x'));
+  const ReadOutcome r = read(user("a.bin"));
+  ASSERT_TRUE(r.ok) << r.reason;
+  EXPECT_EQ(r.bytes, 64u);
+  EXPECT_EQ(r.fileSize, 100u);
+  EXPECT_EQ(buffer[63], 'x');
+}
+
+TEST_F(SafeFilesTest, AMissingFileIsMissing) {
+  const ReadOutcome r = read(user("none"));
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.missing());
+  EXPECT_EQ(r.reason, std::strerror(ENOENT));
+}
+
+// Nothing but a regular file is read, and the refusal comes at once: a named pipe without
+// a writer would otherwise block the open for ever.
+struct NotRegularCase {
+  const char* name;
+  std::function<std::string(const TempDir&)> make;  // returns the path
+  const char* kind;
+};
+
+void PrintTo(const NotRegularCase& c, std::ostream* out) { *out << c.name; }
+
+class NotRegularTest : public SafeFilesTest, public ::testing::WithParamInterface<NotRegularCase> {};
+
+TEST_P(NotRegularTest, IsRefusedForReadingAndAsATargetAndLeftAlone) {
+  const std::string path = GetParam().make(dir);
+  const fs::file_type type = fs::symlink_status(path).type();
+  const ReadOutcome r = read(FileLocation::userPath(path));
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.missing());
+  EXPECT_NE(r.reason.find(GetParam().kind), std::string::npos) << r.reason;
+
+  if (path.rfind(dir.path().string(), 0) != 0) return;  // a system device is never a target
+  const FileOutcome w = replace(FileLocation::userPath(path), "new");
+  EXPECT_FALSE(w.ok);
+  EXPECT_NE(w.reason.find(GetParam().kind), std::string::npos) << w.reason;
+  EXPECT_EQ(fs::symlink_status(path).type(), type);
+  EXPECT_EQ(namesIn(dir.path()).size(), 1u) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotRegularTest,
+    ::testing::Values(
+        NotRegularCase{"NamedPipe",
+                       [](const TempDir& d) {
+                         makeFifo(d.file("pipe.P"));
+                         return d.file("pipe.P");
+                       },
+                       "named pipe"},
+        NotRegularCase{"Directory",
+                       [](const TempDir& d) {
+                         fs::create_directory(d.file("dir.P"));
+                         return d.file("dir.P");
+                       },
+                       "directory"},
+        NotRegularCase{"CharacterDevice", [](const TempDir&) { return std::string("/dev/null"); },
+                       "character device"}),
+    [](const ::testing::TestParamInfo<NotRegularCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SafeFilesTest, TheUsersOwnPathFollowsLinksButATargetLinkIsNotReplaced) {
+  TempDir elsewhere;
+  writeText(elsewhere.file("real.P"), "real");
+  fs::create_directory_symlink(elsewhere.path(), dir.file("linked"));
+  fs::create_symlink(elsewhere.file("real.P"), dir.file("link.P"));
+
+  const ReadOutcome viaDirectory = read(user("linked/real.P"));
+  ASSERT_TRUE(viaDirectory.ok) << viaDirectory.reason;
+  EXPECT_EQ(viaDirectory.bytes, 4u);
+  EXPECT_TRUE(read(user("link.P")).ok);
+
+  EXPECT_TRUE(replace(user("linked/new.P"), "new").ok);
+  EXPECT_EQ(readText(elsewhere.file("new.P")), "new");
+  const FileOutcome overLink = replace(user("link.P"), "new");
+  EXPECT_FALSE(overLink.ok);
+  EXPECT_NE(overLink.reason.find("symbolic link"), std::string::npos) << overLink.reason;
+  EXPECT_EQ(readText(elsewhere.file("real.P")), "real");
+}
+
+// Inside the start directory no link is followed at all, and ".." is refused.
+TEST_F(SafeFilesTest, AConfinedPathFollowsNoLinkAndDoesNotClimb) {
+  TempDir elsewhere;
+  writeText(elsewhere.file("X.P"), "outside");
+  fs::create_directory_symlink(elsewhere.path(), dir.file("SUB"));
+  fs::create_symlink(elsewhere.file("X.P"), dir.file("L.P"));
+  fs::create_directory(dir.file("REAL"));
+  writeText(dir.file("REAL/Y.P"), "inside");
+
+  const ReadOutcome inner = read(inside("REAL/Y.P"));
+  ASSERT_TRUE(inner.ok) << inner.reason;
+  EXPECT_EQ(inner.bytes, 6u);
+
+  for (const char* path : {"SUB/X.P", "L.P", "../X.P", "REAL/../../X.P", "/etc/passwd"}) {
+    SCOPED_TRACE(path);
+    const ReadOutcome r = read(inside(path));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.missing());
+    EXPECT_EQ(r.bytes, 0u);
+    EXPECT_FALSE(replace(inside(path), "new").ok);
+  }
+  EXPECT_NE(read(inside("SUB/X.P")).reason.find("SUB is a symbolic link"), std::string::npos);
+  EXPECT_EQ(namesIn(elsewhere.path()), std::vector<std::string>{"X.P"});
+  EXPECT_EQ(readText(elsewhere.file("X.P")), "outside");
+
+  EXPECT_TRUE(replace(inside("REAL/Z.P"), "z").ok);
+  EXPECT_EQ(readText(dir.file("REAL/Z.P")), "z");
+  EXPECT_TRUE(read(inside("NOPE/Z.P")).missing());
+}
+
+TEST_F(SafeFilesTest, ReplacingLeavesOnlyTheNewFileAndKeepsThePermissionBits) {
+  writeText(dir.file("keep.P"), "old");
+  fs::permissions(dir.file("keep.P"), fs::perms(0640));
+  ASSERT_TRUE(replace(user("keep.P"), "new contents").ok);
+  EXPECT_EQ(readText(dir.file("keep.P")), "new contents");
+  EXPECT_EQ(permissionsOf(dir.file("keep.P")), fs::perms(0640));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"keep.P"});
+}
+
+// A temporary file goes beside the target under a new name each time, created exclusively:
+// a link planted under the old fixed name leads nowhere.
+TEST_F(SafeFilesTest, APlantedLinkWhereTheTemporaryFileUsedToGoIsNotFollowed) {
+  TempDir elsewhere;
+  writeText(elsewhere.file("victim"), "victim");
+  fs::create_symlink(elsewhere.file("victim"), dir.file("Y.P.tmp"));
+  ASSERT_TRUE(replace(user("Y.P"), "saved").ok);
+  EXPECT_EQ(readText(dir.file("Y.P")), "saved");
+  EXPECT_EQ(readText(elsewhere.file("victim")), "victim");
+  EXPECT_TRUE(fs::is_symlink(dir.file("Y.P.tmp")));
+}
+
+TEST_F(SafeFilesTest, AReadOnlyTargetIsRefusedAndKept) {
+  writeText(dir.file("ro.P"), "old");
+  fs::permissions(dir.file("ro.P"), fs::perms(0444));
+  const FileOutcome w = replace(user("ro.P"), "new");
+  EXPECT_FALSE(w.ok);
+  EXPECT_NE(w.reason.find("read-only"), std::string::npos) << w.reason;
+  EXPECT_EQ(readText(dir.file("ro.P")), "old");
+  EXPECT_EQ(permissionsOf(dir.file("ro.P")), fs::perms(0444));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"ro.P"});
+}
+
+TEST_F(SafeFilesTest, AFileTheUserMayNotWriteIsRefused) {
+  writeText(dir.file("theirs.P"), "old");
+  fs::permissions(dir.file("theirs.P"), fs::perms(0604));  // only others may read it
+  fs::permissions(dir.path(), fs::perms(0777));
+  FileOutcome w;
+  {
+    ScopedUnprivileged nobody;
+    w = replace(user("theirs.P"), "new");
+  }
+  EXPECT_FALSE(w.ok);
+  EXPECT_NE(w.reason.find("read-only"), std::string::npos) << w.reason;
+  EXPECT_EQ(readText(dir.file("theirs.P")), "old");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"theirs.P"});
+}
+
+// The signal is left at its default here: a writer that did not ignore it would end the
+// test process.
+TEST_F(SafeFilesTest, AWriteBeyondTheFileSizeLimitFailsAndKeepsTheOldFile) {
+  std::signal(SIGXFSZ, SIG_DFL);
+  writeText(dir.file("big.P"), "old");
+  FileOutcome w;
+  {
+    ScopedFileSizeLimit limit(1000);
+    w = replace(user("big.P"), std::string(5000, 'b'));
+  }
+  EXPECT_FALSE(w.ok);
+  EXPECT_EQ(w.errorNumber, EFBIG);
+  EXPECT_EQ(readText(dir.file("big.P")), "old");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"big.P"});
+}
+
+TEST_F(SafeFilesTest, APathThatNamesADirectoryIsRefused) {
+  EXPECT_FALSE(replace(FileLocation::userPath(dir.path().string() + "/"), "x").ok);
+  EXPECT_FALSE(replace(inside("REAL/"), "x").ok);
+  EXPECT_FALSE(replace(inside(""), "x").ok);
+  EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace zx81::test
