@@ -1,10 +1,7 @@
 // SAVE and LOAD redirected to program files: the raw memory image from 0x4009 upward.
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
-#include "host/Files.h"
 #include "machine/Zx81Machine.h"
 
 namespace zx81 {
@@ -23,26 +20,8 @@ constexpr uint16_t kProgramStart = 0x4009;
 constexpr uint16_t kELine = 0x4014;
 constexpr uint16_t kRomReturn = 0x03A6;
 constexpr uint8_t kZx81Quote = 11;  // what an empty name leaves at DE
-// Room for the name in the 128-byte path buffer: name, full stop, two-character
-// extension and NUL.
-constexpr std::size_t kMaxPathName = 128 - 4;
-
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
-
-bool isContainedPath(const std::string& path) {
-  if (!path.empty() && isSeparator(path.front())) return false;
-  if (path.find(':') != std::string::npos) return false;
-  std::size_t begin = 0;
-  while (begin <= path.size()) {
-    std::size_t end = begin;
-    while (end < path.size() && !isSeparator(path[end])) ++end;
-    if (path.compare(begin, end - begin, "..") == 0) return false;
-    begin = end + 1;
-  }
-  return true;
-}
 
 void Zx81Machine::initProgramName(int argc, const char* const* argv) {
   setProgramName(argc == 2 && argv[1] ? argv[1] : "");
@@ -68,28 +47,13 @@ void Zx81Machine::convertProgramName() {
   programNameFromMachine_ = true;
 }
 
-std::string Zx81Machine::buildProgramPath(const char* extension) const {
-  const std::string& name = programName_;
-  // The user's own path keeps its directories, dots and all; the extension is replaced in
-  // its last component only. A ZX81 name has no directories of its own to keep.
-  std::size_t begin = 0;
-  if (!programNameFromMachine_) {
-    const std::size_t separator = name.find_last_of("/\\");
-    if (separator != std::string::npos) begin = separator + 1;
-  }
-  std::size_t end = begin;
-  while (end < name.size() && name[end] != '.' && static_cast<unsigned char>(name[end]) > 0x20) {
-    ++end;
-  }
-  std::string path = name.substr(0, end);
-  if (!programNameFromMachine_) return path + "." + extension;
+ProgramPath Zx81Machine::resolveProgramPath(const char* extension) const {
+  return programPathFor(programName_, programNameFromMachine_, programDirectory, extension);
+}
 
-  path.resize(std::min(path.size(), kMaxPathName));
-  if (!isContainedPath(path)) return {};
-  path += ".";
-  path += extension;
-  if (programDirectory.empty()) return path;
-  return programDirectory + (isSeparator(programDirectory.back()) ? "" : "/") + path;
+std::string Zx81Machine::buildProgramPath(const char* extension) const {
+  const ProgramPath path = resolveProgramPath(extension);
+  return path.usable() ? path.location.display() : std::string();
 }
 
 void Zx81Machine::saveNameTrap() {
@@ -99,36 +63,26 @@ void Zx81Machine::saveNameTrap() {
 }
 
 void Zx81Machine::saveTrap() {
-  const std::string path = buildProgramPath("P");
+  cpu.regs.PC = kRomReturn;
+  cpu.memory.bytes[kReportAddress] = kReportFailed;
+  const ProgramPath path = resolveProgramPath("P");
+  if (!path.usable()) {
+    hooks_->reportFileProblem("SAVE \"" + programName_ + "\" refused: " + path.refusal);
+    return;
+  }
   const uint16_t eLine = cpu.readWord(kELine);
   // An E_LINE below the program start wraps the count; the file never runs past 0xFFFF.
   const std::size_t count =
       std::min<std::size_t>(static_cast<uint16_t>(eLine - kProgramStart + 1),
                             AddressSpace::kSize - kProgramStart);
-  const bool written =
-      !path.empty() && writeFile(path, cpu.memory.bytes + kProgramStart, count);
-  cpu.memory.bytes[kReportAddress] = written ? kReportOk : kReportFailed;
-  if (path.empty()) {
-    hooks_->reportFileProblem("SAVE \"" + programName_ +
-                              "\" refused: a name from the ZX81 must stay inside the directory "
-                              "the emulator was started in");
-  } else if (!written) {
-    hooks_->reportFileProblem("SAVE could not write " + path + "; any old file is kept");
+  const FileOutcome written =
+      replaceRegularFile(path.location, cpu.memory.bytes + kProgramStart, count);
+  if (!written.ok) {
+    hooks_->reportFileProblem("SAVE could not write " + path.location.display() + ": " +
+                              written.reason + "; any old file is kept");
+    return;
   }
-  cpu.regs.PC = kRomReturn;
-}
-
-std::size_t Zx81Machine::loadProgramFile(const char* extension) {
-  const std::string path = buildProgramPath(extension);
-  if (path.empty()) return 0;
-  const std::size_t count = readFileToMemory(path, kProgramStart);
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (count != 0 && !error && size > count) {
-    hooks_->reportFileProblem(path + " holds " + std::to_string(size) + " bytes; only the first " +
-                              std::to_string(count) + " fit from 0x4009 and were loaded");
-  }
-  return count;
+  cpu.memory.bytes[kReportAddress] = kReportOk;
 }
 
 void Zx81Machine::loadTrap() {
@@ -137,16 +91,37 @@ void Zx81Machine::loadTrap() {
   readPort(0xFEFE);
   writePort(0x00FF, 0);
   convertProgramName();
+
   // "p" after "P": program files on a case-sensitive file system are often lower case.
-  if (loadProgramFile("P") || loadProgramFile("p") || loadProgramFile("81")) return;
+  std::string tried;       // the files looked for, for the message
+  std::string unreadable;  // files that are there but cannot be read, and why
+  for (const char* extension : {"P", "p", "81"}) {
+    const ProgramPath path = resolveProgramPath(extension);
+    if (!path.usable()) {
+      cpu.memory.bytes[kReportAddress] = kReportFailed;
+      hooks_->reportFileProblem("LOAD \"" + programName_ + "\" refused: " + path.refusal);
+      return;
+    }
+    const std::string where = path.location.display();
+    const ReadOutcome read = readFileToMemory(path.location, kProgramStart);
+    if (read.ok && read.bytes > 0) {
+      if (read.fileSize > read.bytes) {
+        hooks_->reportFileProblem(where + " holds " + std::to_string(read.fileSize) +
+                                  " bytes; only the first " + std::to_string(read.bytes) +
+                                  " fit from 0x4009 and were loaded");
+      }
+      return;
+    }
+    tried += (tried.empty() ? "" : ", ") + where;
+    if (!read.ok && !read.missing()) {
+      unreadable += (unreadable.empty() ? "" : "; ") + where + ": " + read.reason;
+    }
+  }
   cpu.memory.bytes[kReportAddress] = kReportFailed;
-  if (buildProgramPath("P").empty()) {
-    hooks_->reportFileProblem("LOAD \"" + programName_ +
-                              "\" refused: a name from the ZX81 must stay inside the directory "
-                              "the emulator was started in");
+  if (!unreadable.empty()) {
+    hooks_->reportFileProblem("LOAD cannot read " + unreadable);
   } else {
-    hooks_->reportFileProblem("LOAD found nothing to read in " + buildProgramPath("P") + ", " +
-                              buildProgramPath("p") + " or " + buildProgramPath("81"));
+    hooks_->reportFileProblem("LOAD found nothing to read in " + tried);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "host/Files.h"
 #include "machine/Zx81Machine.h"
 
 namespace zx81 {
@@ -27,7 +26,16 @@ constexpr RomPatch kRomPatches[] = {
 }  // namespace
 
 std::size_t Zx81Machine::readFileToMemory(const std::string& path, uint16_t address) {
-  return readFile(path, cpu.memory.bytes + address, AddressSpace::kSize - address);
+  return readFileToMemory(FileLocation::userPath(path), address).bytes;
+}
+
+ReadOutcome Zx81Machine::readFileToMemory(const FileLocation& location, uint16_t address) {
+  // Read aside first: a read that fails half way must not leave half a file in memory.
+  std::array<uint8_t, AddressSpace::kSize> staging;
+  const std::size_t room = AddressSpace::kSize - address;
+  ReadOutcome outcome = readRegularFile(location, staging.data(), room);
+  if (outcome.ok) std::memcpy(cpu.memory.bytes + address, staging.data(), outcome.bytes);
+  return outcome;
 }
 
 void Zx81Machine::resetMachine() {
@@ -43,7 +51,9 @@ void Zx81Machine::resetMachine() {
   cpu.regs.IFF2 = 1;
   state.pacingCounter = 1;
 
-  romBytesRead = readFileToMemory(romPath, 0x0000);
+  const ReadOutcome rom = readFileToMemory(FileLocation::userPath(romPath), 0x0000);
+  romBytesRead = rom.bytes;
+  romProblem = rom.ok ? std::string() : rom.reason;
 
   // The mirror keeps the file's own bytes: it is taken before the patches.
   std::memcpy(cpu.memory.bytes + 0x2000, cpu.memory.bytes, 0x2000);

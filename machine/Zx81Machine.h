@@ -12,7 +12,9 @@
 
 #include "core/Z80Core.h"
 #include "host/Host.h"
+#include "host/SafeFiles.h"
 #include "machine/MachineState.h"
+#include "machine/ProgramPaths.h"
 
 namespace zx81 {
 
@@ -61,10 +63,6 @@ struct ColourScheme {
 extern const std::array<ColourScheme, 4> colourSchemeTable;
 inline constexpr uint8_t kUnpacedBorderColour = 4;
 
-// Whether a relative path stays below the directory it is taken from: not absolute, no
-// drive prefix, no ".." component.
-bool isContainedPath(const std::string& path);
-
 // What the machine asks of the program around it.
 class MachineHooks {
  public:
@@ -97,8 +95,10 @@ class Zx81Machine {
   std::string romPath = "Zx81.Rom";
   // Directory that paths built from ZX81 names must stay inside (empty: current dir).
   std::string programDirectory;
-  // Bytes the last reset read from the ROM file (0: missing or unreadable).
+  // Bytes the last reset read from the ROM file (0: missing or unreadable), and why none.
   std::size_t romBytesRead = 0;
+  std::string romProblem;
+
   // The processor's instruction set (core/CpuMode.h); the ZX81 around it is the same in
   // both.
   CpuMode cpuMode = CpuMode::Strict;
@@ -113,6 +113,9 @@ class Zx81Machine {
   // ---- reset and ROM ----
   void resetMachine();
   std::size_t readFileToMemory(const std::string& path, uint16_t address);
+  // Reads a regular file into memory from address up to 0xFFFF; memory changes only when
+  // the whole read succeeds.
+  ReadOutcome readFileToMemory(const FileLocation& location, uint16_t address);
 
   // ---- colours (the BackBuffer fill that the reset and the hot keys use) ----
   void fillPaper();
@@ -147,8 +150,9 @@ class Zx81Machine {
   const std::string& programName() const { return programName_; }
   // Takes the ZX81 name at DE (unless it is the empty name's quote) as the program name.
   void convertProgramName();
-  // The file path for programName with the given extension; empty when a name that came
-  // from the emulated machine would lead outside the program directory.
+  // The file for programName with the given extension, or why there is none.
+  ProgramPath resolveProgramPath(const char* extension) const;
+  // The same as a path, for messages; empty when the name is refused.
   std::string buildProgramPath(const char* extension) const;
   void saveNameTrap();
   void saveTrap();
@@ -174,7 +178,6 @@ class Zx81Machine {
   void drawDisplayCharacter(uint8_t code, uint8_t refreshLow);
   void fillPictureRow(uint32_t position);
   uint16_t findLineEnd(uint16_t start) const;
-  std::size_t loadProgramFile(const char* extension);
 };
 
 }  // namespace zx81

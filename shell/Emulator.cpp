@@ -46,10 +46,11 @@ void Emulator::reportMissingRom() {
   std::error_code ignored;
   const std::string where = std::filesystem::absolute(machine_.romPath, ignored).string();
   std::fprintf(stderr,
-               "zx81: cannot read the ZX81 ROM image \"%s\" (looked for %s); the machine runs "
-               "without it and shows no picture. Give the 8 KB ROM with --rom FILE or put it "
-               "in the current directory as Zx81.Rom.\n",
-               machine_.romPath.c_str(), where.c_str());
+               "zx81: cannot read the ZX81 ROM image \"%s\" (looked for %s: %s); the machine "
+               "runs without it and shows no picture. Give the 8 KB ROM with --rom FILE or put "
+               "it in the current directory as Zx81.Rom.\n",
+               machine_.romPath.c_str(), where.c_str(),
+               machine_.romProblem.empty() ? "it is empty" : machine_.romProblem.c_str());
   host_.setTitle("zx81 - no ROM: " + machine_.romPath +
                  " not found (use --rom FILE or Zx81.Rom in the current directory)");
 }

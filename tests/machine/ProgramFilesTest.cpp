@@ -1,9 +1,12 @@
-#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "MachineTestSupport.h"
+#include "support/HostileFiles.h"
 
 namespace zx81::test {
 namespace {
@@ -102,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"AbsoluteNameRefused", "/X", "", "", "", ""},
         PathCase{"AbsoluteNameRefusedInADirectory", "/ETC/X", "", "/tmp/progs", "", ""},
         PathCase{"DrivePrefixRefused", "C:X", "", "", "", ""},
-        PathCase{"EmptyArgument", "", "", "", ".P", ".81"},
+        PathCase{"ClimbingNameRefused", "../X", "", "", "", ""},
+        PathCase{"LeadingFullStopsRefused", "..X", "", "", "", ""},
+        PathCase{"LeadingSpaceRefused", " X", "", "", "", ""},
+        PathCase{"FullStopAloneRefused", ".", "", "", "", ""},
+        PathCase{"NameEndingInASlashRefused", "X/", "", "", "", ""},
+        PathCase{"EmptyArgumentIsNoName", "", "", "", "", ""},
         PathCase{"ArgumentWithExtension", "", "PROGS/DEMO.P", "", "PROGS/DEMO.P",
                  "PROGS/DEMO.81"},
         PathCase{"ArgumentIgnoresTheProgramDirectory", "", "DEMO.P", "/tmp/progs", "DEMO.P",
@@ -110,8 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"ArgumentKeepsDottedDirectories", "", "/work/a.b/frog.p", "",
                  "/work/a.b/frog.P", "/work/a.b/frog.81"},
         PathCase{"ArgumentMayClimb", "", "../games/x.p", "", "../games/x.P", "../games/x.81"},
-        PathCase{"ArgumentStartingWithAFullStop", "", ".hidden", "", ".P", ".81"},
-        PathCase{"ArgumentCutAtASpace", "", "my game.p", "", "my.P", "my.81"}),
+        PathCase{"ArgumentStartingWithAFullStop", "", ".hidden", "", ".hidden.P", ".hidden.81"},
+        PathCase{"ArgumentKeepsItsSpaces", "", "my prog.p", "", "my prog.P", "my prog.81"},
+        PathCase{"ArgumentWithSeveralFullStops", "", "cassette5.b.2.dodgems.p", "",
+                 "cassette5.b.2.dodgems.P", "cassette5.b.2.dodgems.81"},
+        PathCase{"ArgumentWithoutExtension", "", "games/demo", "", "games/demo.P",
+                 "games/demo.81"},
+        PathCase{"ArgumentNamingADirectory", "", "games/", "", "", ""}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 TEST(ContainedPathTest, Cases) {
@@ -148,11 +161,28 @@ TEST_F(ProgramFilesTest, EmptyNameKeepsTheCurrentOne) {
   EXPECT_EQ(m.programName(), "NEW");
 }
 
-TEST_F(ProgramFilesTest, LongNamesAreCutToTheBuffers) {
-  nameAtDe(zx81Name(std::string(200, 'Q')));
-  m.convertProgramName();
-  EXPECT_EQ(m.programName(), std::string(127, 'Q'));
-  EXPECT_EQ(m.buildProgramPath("81"), std::string(124, 'Q') + ".81");
+// A name is never cut to fit: 124 characters fill the path buffer, and a longer name is
+// refused, so that two long names never share a file.
+TEST_F(ProgramFilesTest, NamesLongerThanTheLimitAreRefusedNotCut) {
+  m.programDirectory = dir.path().string();
+  setELine(0x4100);
+  for (std::size_t length : {124u, 125u, 126u, 127u, 128u, 200u}) {
+    SCOPED_TRACE(length);
+    hooks.fileProblems.clear();
+    save(std::string(length, 'Q'));
+    EXPECT_EQ(m.programName(), std::string(std::min<std::size_t>(length, 127), 'Q'));
+    if (length == 124) {
+      EXPECT_EQ(report(), Zx81Machine::kReportOk);
+      EXPECT_EQ(m.buildProgramPath("81"), dir.file(std::string(124, 'Q') + ".81"));
+    } else {
+      EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+      EXPECT_EQ(m.buildProgramPath("P"), "");
+      ASSERT_EQ(hooks.fileProblems.size(), 1u);
+      EXPECT_NE(hooks.fileProblems[0].find("at most 124"), std::string::npos)
+          << hooks.fileProblems[0];
+    }
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{std::string(124, 'Q') + ".P"});
 }
 
 TEST_F(ProgramFilesTest, NameWithoutAnEndRunningOffTheTopIsBounded) {
@@ -186,7 +216,7 @@ TEST_F(ProgramFilesTest, SaveWritesTheProgramUpToAndIncludingELine) {
   const std::vector<uint8_t> file = readWholeFile(dir.file("DEMO.P"));
   ASSERT_EQ(file.size(), 1016u);
   EXPECT_TRUE(std::equal(file.begin(), file.end(), m.cpu.memory.bytes + 0x4009));
-  EXPECT_FALSE(fs::exists(dir.file("DEMO.P.tmp")));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"DEMO.P"});
 }
 
 TEST_F(ProgramFilesTest, SaveWithELineBelowTheProgramStopsAtTheTopOfMemory) {
@@ -211,39 +241,24 @@ TEST_F(ProgramFilesTest, SaveThatCannotWriteReportsFailure) {
       << hooks.fileProblems[0];
 }
 
-// Writes past the limit fail as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(ProgramFilesTest, FailedSaveKeepsTheOldFileAndReportsFailure) {
   m.programDirectory = dir.path().string();
   const std::vector<uint8_t> old(600, 0xAB);
   writeWholeFile(dir.file("DEMO.P"), old);
   fillProgram(0x4009, 0x6000);
   setELine(0x5000);
+  // SIGXFSZ at its default: the SAVE itself must keep it from ending the process.
+  std::signal(SIGXFSZ, SIG_DFL);
   {
-    FileSizeLimit limit(1024);
+    ScopedFileSizeLimit limit(1024);
     save("DEMO");
   }
   EXPECT_EQ(report(), Zx81Machine::kReportFailed);
   EXPECT_EQ(readWholeFile(dir.file("DEMO.P")), old);
-  EXPECT_FALSE(fs::exists(dir.file("DEMO.P.tmp")));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"DEMO.P"});
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_NE(hooks.fileProblems[0].find(std::strerror(EFBIG)), std::string::npos)
+      << hooks.fileProblems[0];
 }
 
 TEST_F(ProgramFilesTest, NamesLeadingOutsideTheDirectoryAreRefused) {
@@ -358,6 +373,129 @@ TEST_F(ProgramFilesTest, EmptyNameUsesTheLastNameOrTheArgument) {
   EXPECT_EQ(report(), Zx81Machine::kReportOk);
   EXPECT_EQ(mem(0x4009), 0x03);
   EXPECT_EQ(readWholeFile(dir.file("SAVED.P")).size(), 1u);
+}
+
+// ---- hostile files ----
+
+// What SAVE and LOAD make of names the ROM cuts to nothing: report D and a message, and no
+// hidden ".P" file.
+TEST_F(ProgramFilesTest, NamesEmptyAfterCuttingAreRefused) {
+  m.programDirectory = dir.path().string();
+  setELine(0x4100);
+  for (const char* name : {"../X", "..X", " X", "."}) {
+    SCOPED_TRACE(name);
+    hooks.fileProblems.clear();
+    save(name);
+    EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+    ASSERT_EQ(hooks.fileProblems.size(), 1u);
+    EXPECT_NE(hooks.fileProblems[0].find("refused"), std::string::npos) << hooks.fileProblems[0];
+    load(name);
+    EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  }
+  EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+TEST_F(ProgramFilesTest, LoadWithAnEmptyNameAndNoNameToUseSaysSo) {
+  m.setProgramName("");
+  mem(0x4009) = 0x77;
+  load("");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_EQ(mem(0x4009), 0x77);
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_NE(hooks.fileProblems[0].find("no program name"), std::string::npos)
+      << hooks.fileProblems[0];
+}
+
+// A named pipe without a writer would block an ordinary open for ever.
+TEST_F(ProgramFilesTest, ANamedPipeIsNeitherLoadedNorReplaced) {
+  alarm(20);
+  m.programDirectory = dir.path().string();
+  makeFifo(dir.file("F.P"));
+  mem(0x4009) = 0x77;
+  load("F");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_EQ(mem(0x4009), 0x77);
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_NE(hooks.fileProblems[0].find("named pipe"), std::string::npos) << hooks.fileProblems[0];
+
+  setELine(0x4100);
+  save("F");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_EQ(fs::symlink_status(dir.file("F.P")).type(), fs::file_type::fifo);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"F.P"});
+  alarm(0);
+}
+
+TEST_F(ProgramFilesTest, ASymlinkedDirectoryLeadsNowhereOutsideTheStartDirectory) {
+  TempDir elsewhere;
+  writeWholeFile(elsewhere.file("X.P"), {0x42});
+  fs::create_directory_symlink(elsewhere.path(), dir.file("SUB"));
+  m.programDirectory = dir.path().string();
+  setELine(0x4100);
+  save("SUB/X");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_NE(hooks.fileProblems[0].find("SUB is a symbolic link"), std::string::npos)
+      << hooks.fileProblems[0];
+  EXPECT_EQ(readWholeFile(elsewhere.file("X.P")), std::vector<uint8_t>{0x42});
+
+  mem(0x4009) = 0x77;
+  load("SUB/X");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_EQ(mem(0x4009), 0x77);
+  EXPECT_EQ(namesIn(elsewhere.path()), std::vector<std::string>{"X.P"});
+}
+
+// The temporary file used to be NAME.P.tmp: a link planted there led the SAVE outside.
+TEST_F(ProgramFilesTest, APlantedTemporaryLinkIsNotFollowed) {
+  TempDir elsewhere;
+  writeWholeFile(elsewhere.file("victim"), {1, 2, 3});
+  fs::create_symlink(elsewhere.file("victim"), dir.file("Y.P.tmp"));
+  m.programDirectory = dir.path().string();
+  setELine(0x4100);
+  save("Y");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(readWholeFile(dir.file("Y.P")).size(), 0x4100u - 0x4009 + 1);
+  EXPECT_EQ(readWholeFile(elsewhere.file("victim")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Y.P", "Y.P.tmp"}));
+}
+
+TEST_F(ProgramFilesTest, SaveKeepsThePermissionBitsAndRefusesAReadOnlyFile) {
+  m.programDirectory = dir.path().string();
+  setELine(0x4100);
+  writeWholeFile(dir.file("SHARED.P"), {9});
+  fs::permissions(dir.file("SHARED.P"), fs::perms(0664));
+  save("SHARED");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(readWholeFile(dir.file("SHARED.P")).size(), 0x4100u - 0x4009 + 1);
+  EXPECT_EQ(permissionsOf(dir.file("SHARED.P")), fs::perms(0664));
+
+  writeWholeFile(dir.file("KEEP.P"), {9});
+  fs::permissions(dir.file("KEEP.P"), fs::perms(0444));
+  save("KEEP");
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_EQ(readWholeFile(dir.file("KEEP.P")), std::vector<uint8_t>{9});
+  EXPECT_EQ(permissionsOf(dir.file("KEEP.P")), fs::perms(0444));
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_NE(hooks.fileProblems[0].find("read-only"), std::string::npos) << hooks.fileProblems[0];
+}
+
+// The file is there but cannot be read: the message says so and why.
+TEST_F(ProgramFilesTest, AnUnreadableProgramFileIsReportedWithTheReason) {
+  fs::permissions(dir.path(), fs::perms(0755));
+  writeWholeFile(dir.file("secret.p"), {1});
+  fs::permissions(dir.file("secret.p"), fs::perms::none);
+  m.setProgramName(dir.file("secret.p"));
+  {
+    ScopedUnprivileged nobody;
+    load("");
+  }
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_NE(hooks.fileProblems[0].find("cannot read " + dir.file("secret.p") + ": " +
+                                       std::strerror(EACCES)),
+            std::string::npos)
+      << hooks.fileProblems[0];
 }
 
 }  // namespace

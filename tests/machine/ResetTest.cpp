@@ -1,6 +1,9 @@
+#include <unistd.h>
+
 #include <cstring>
 
 #include "MachineTestSupport.h"
+#include "support/HostileFiles.h"
 #include "support/MachineRunner.h"
 
 namespace zx81::test {
@@ -169,6 +172,25 @@ TEST_F(ResetTest, ReadFileToMemoryStopsAtTheEndOfTheAddressSpace) {
   EXPECT_EQ(at(0xFFFF), 0x5A);
   EXPECT_EQ(at(AddressSpace::kGuard), 0);  // the guard byte is not part of the space
   EXPECT_EQ(m->readFileToMemory(dir.file("missing"), 0x4000), 0u);
+}
+
+// A ROM path that names a named pipe or a directory: nothing is read, nothing blocks, and
+// the reason is kept for the message at start-up.
+TEST_F(ResetTest, ARomPathThatIsNoRegularFileIsRefusedWithItsReason) {
+  alarm(20);
+  makeFifo(dir.file("pipe.rom"));
+  m->romPath = dir.file("pipe.rom");
+  m->resetMachine();
+  EXPECT_EQ(m->romBytesRead, 0u);
+  EXPECT_NE(m->romProblem.find("named pipe"), std::string::npos) << m->romProblem;
+  expectPatches();
+
+  m->romPath = dir.path().string();
+  m->resetMachine();
+  EXPECT_NE(m->romProblem.find("directory"), std::string::npos) << m->romProblem;
+  resetWithRom(patternedRom(8192));
+  EXPECT_EQ(m->romProblem, "");
+  alarm(0);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The emulator as a process: build/zx81 run headless, its exit codes and screenshots.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -183,6 +186,55 @@ TEST(Process, TypedProgramIsListedAndRun) {
   const std::string text = screenText(readPng(shot));
   EXPECT_NE(text.find("1(1)\n2(4)\n3(9)"), std::string::npos) << text;
   EXPECT_NE(text.find("0/30"), std::string::npos) << text;
+}
+
+// ---- files the process must not harm ----
+
+TEST(Process, ScreenshotOntoANamedPipeIsRefusedAndTheTargetLeftAlone) {
+  const std::string rom = tempPath("empty3.rom");
+  std::ofstream(rom).close();
+  const std::string pipe = tempPath("pipe.png");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  // timeout: an emulator that opened the pipe for writing would wait for a reader.
+  const ProcessRun run = runEmulator("--headless --rom " + quote(rom) + " --run-for 0.1 --screenshot " +
+                                     quote(pipe), "timeout 20 ");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("named pipe"), std::string::npos) << run.err;
+  EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+}
+
+TEST(Process, ScreenshotIsNotWrittenThroughAPlantedTemporaryLink) {
+  const std::string rom = tempPath("empty4.rom");
+  std::ofstream(rom).close();
+  const std::string victim = tempPath("victim");
+  std::ofstream(victim) << "victim";
+  const std::string shot = tempPath("planted.png");
+  fs::remove(shot + ".tmp");
+  fs::create_symlink(victim, shot + ".tmp");
+  const ProcessRun run = runEmulator("--headless --rom " + quote(rom) +
+                                     " --run-for 0.1 --screenshot " + quote(shot));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(slurp(victim), "victim");
+  EXPECT_EQ(readPng(shot).width, 320);
+}
+
+// Beyond the file size limit the kernel sends SIGXFSZ, which would end the process: the
+// SAVE fails instead, says why, and the emulator runs on.
+TEST(Process, SaveBeyondTheFileSizeLimitFailsAndTheEmulatorRunsOn) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  const fs::path dir = fs::path(tempPath("limited"));
+  fs::create_directories(dir);
+  // A REM line makes the program longer than the 1 KB limit, which leaves room for the
+  // emulator's own messages in its output files.
+  const std::string rem = "1e" + std::string(200, 'x') + "\\n";
+  const ProcessRun run = runEmulator(
+      "--headless --rom " + quote(sharedRom()) + " --type '" + rem + "s\"big\"\\n' --run-for 70",
+      "cd " + quote(dir.string()) + " && ulimit -f 1 && ");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("SAVE could not write BIG.P: " + std::string(std::strerror(EFBIG))),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 }  // namespace
