@@ -15,6 +15,7 @@
 //   void writePort(uint16_t port, uint8_t value);
 //   void illegalInstruction();          // opcode without an instruction
 //   // kZx81 only:
+//   void writeOutsideDirectRam(uint16_t address, uint8_t value);  // see directWriteSpan
 //   template <class Mode> void generateDisplayLine();  // runs the display file's bytes
 //                                                      // in the processor's mode
 //   void saveNameTrap(); void saveTrap(); void loadTrap(); void drawTextRow();
@@ -46,6 +47,11 @@ class Z80Core {
   // shows in bits 5 and 3; only the full mode's handlers keep it.
   uint16_t memptr = 0;
   Bus* bus = nullptr;
+  // ZX81 configuration: processor writes to 0x2000 .. 0x2000 + directWriteSpan - 1 store
+  // straight into memory, other writes from 0x2000 up go to the bus (a machine with less
+  // RAM fitted decides what they do), writes below 0x2000 are skipped. The default
+  // reaches 0xFFFF, so the bus never sees a write.
+  uint32_t directWriteSpan = 0xE000;
 
   explicit Z80Core(Bus* b = nullptr) : bus(b) {}
 
@@ -96,15 +102,24 @@ class Z80Core {
   }
   void writeByte(uint16_t a, uint8_t v) {
     if constexpr (Bus::kZx81) {
-      if (a < 0x2000) return;
+      if (static_cast<uint16_t>(a - 0x2000) >= directWriteSpan) [[unlikely]] {
+        if (a >= 0x2000) bus->writeOutsideDirectRam(a, v);
+        return;
+      }
     }
     memory.bytes[a] = v;
   }
   void writeWord(uint16_t a, uint16_t v) {
     if constexpr (Bus::kZx81) {
-      if (a < 0x2000) return;  // one test on a: a write at 0x1FFF leaves 0x2000 alone too
-      memory.bytes[a] = static_cast<uint8_t>(v);
-      if (a != 0xFFFF) memory.bytes[a + 1] = static_cast<uint8_t>(v >> 8);
+      // One test when both bytes store directly (0x2000 <= a and a + 1 inside the span).
+      if (static_cast<uint16_t>(a - 0x2000) < directWriteSpan - 1) [[likely]] {
+        memory.bytes[a] = static_cast<uint8_t>(v);
+        memory.bytes[a + 1] = static_cast<uint8_t>(v >> 8);
+        return;
+      }
+      if (a < 0x2000) return;  // tested on a alone: a write at 0x1FFF leaves 0x2000 alone too
+      writeByte(a, static_cast<uint8_t>(v));
+      if (a != 0xFFFF) writeByte(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
     } else {
       memory.bytes[a] = static_cast<uint8_t>(v);
       memory.bytes[static_cast<uint16_t>(a + 1)] = static_cast<uint8_t>(v >> 8);

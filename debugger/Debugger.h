@@ -73,6 +73,9 @@ class Debugger {
 
   void drawDebuggerScreen();
 
+  // Told when the modal loop starts (true) and ends (false); may be empty.
+  std::function<void(bool)> onModalLoop;
+
   uint16_t viewAddress = 0;
   uint16_t savedStackPointer = 0;
   TextOutputState textOutput;

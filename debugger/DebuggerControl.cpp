@@ -47,9 +47,11 @@ uint16_t& Debugger::targetAddress() {
 
 void Debugger::runDebugger() {
   viewAddress = machine_.cpu.regs.PC & 0x7FFF;
+  if (onModalLoop) onModalLoop(true);
   do {
     drawDebuggerScreen();
   } while (!act(waitForKey(DebuggerKeyList)));
+  if (onModalLoop) onModalLoop(false);
 }
 
 bool Debugger::act(uint8_t code) {

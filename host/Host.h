@@ -62,6 +62,11 @@ class Host {
   virtual bool waitForInput() = 0;
 
   virtual void setTitle(const std::string& /*title*/) {}
+  // Switches the window between fullscreen and its own size; false without a window.
+  virtual bool toggleFullscreen() { return false; }
+  // The path of a file dropped on the window since the last call, empty when none was;
+  // a host without a window has none.
+  virtual std::string takeDroppedFile() { return {}; }
   virtual void printText(std::string_view text);
 
   // Not owned; set by the shell when --type gives a script.

@@ -21,8 +21,8 @@ void flushNothing(png_structp) {}
 
 }  // namespace
 
-bool writePng(const std::string& path, const FrameMemory& frame, std::string& error) {
-  std::vector<uint8_t> encoded;
+bool encodePng(const FrameMemory& frame, std::vector<uint8_t>& encoded, std::string& error) {
+  encoded.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) {
     error = "cannot start the PNG encoder";
@@ -48,7 +48,12 @@ bool writePng(const std::string& path, const FrameMemory& frame, std::string& er
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
 
+bool writePng(const std::string& path, const FrameMemory& frame, std::string& error) {
+  std::vector<uint8_t> encoded;
+  if (!encodePng(frame, encoded, error)) return false;
   const FileOutcome written =
       replaceRegularFile(FileLocation::userPath(path), encoded.data(), encoded.size());
   if (!written.ok) {

@@ -35,8 +35,9 @@ constexpr std::array<uint8_t, 232> buildUsbTable() {
   for (int i = 0; i < 10; ++i) t[58 + i] = static_cast<uint8_t>(F1 + i);
   t[68] = F11;
   t[69] = F12;
-  // 70 Print Screen and 72 Pause send multi-byte sequences with fake shifts: left out.
+  // 70 Print Screen sends a multi-byte sequence with fake shifts: left out.
   t[71] = 0x46;  // Scroll Lock
+  t[72] = Pause;
   t[73] = Keypad0;      // Insert
   t[74] = Keypad7;      // Home
   t[75] = Keypad9;      // Page Up
@@ -79,5 +80,7 @@ uint8_t scanCodeFromUsbUsage(int usage) {
   if (usage < 0 || usage >= static_cast<int>(kUsbTable.size())) return 0;
   return kUsbTable[usage];
 }
+
+uint8_t extraScanCodeFromUsbUsage(int usage) { return usage == 228 ? scan::RightCtrl : 0; }
 
 }  // namespace zx81

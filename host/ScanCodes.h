@@ -53,6 +53,11 @@ inline constexpr uint8_t Keypad3 = 0x51;  // page down
 inline constexpr uint8_t Keypad0 = 0x52;  // Insert
 inline constexpr uint8_t KeypadPoint = 0x53;  // Delete
 inline constexpr uint8_t F11 = 0x57, F12 = 0x58;
+// Keys the program tells apart although set 1 gives them no code of their own: Pause
+// (sent with fake shifts) and right Ctrl (E0 1D, which also holds Ctrl as always). Both
+// sit on entries no PC key uses.
+inline constexpr uint8_t RightCtrl = 0x7E;
+inline constexpr uint8_t Pause = 0x7F;
 
 }  // namespace zx81::scan
 
@@ -64,5 +69,8 @@ namespace zx81 {
 // interpreted: the cursor keys act as keypad 8, 2, 4, 6, right Ctrl and Alt as Ctrl and
 // Alt, Home, PgUp, PgDn as keypad 7, 9, 3.
 uint8_t scanCodeFromUsbUsage(int usage);
+// A second KeyStateTable entry that the key holds besides its scan code's, 0 for none:
+// right Ctrl holds scan::RightCtrl too.
+uint8_t extraScanCodeFromUsbUsage(int usage);
 
 }  // namespace zx81

@@ -3,27 +3,71 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <utility>
 
 #include "host/ScanCodes.h"
 #include "host/VgaPalette.h"
 
 namespace zx81 {
 
+int fittingScale(int areaWidth, int areaHeight) {
+  return std::max(1, std::min(areaWidth / kFrameWidth, areaHeight / kFrameHeight));
+}
+
+int chooseWindowScale(int requested, int areaWidth, int areaHeight, std::string& note) {
+  note.clear();
+  const int fitting = fittingScale(areaWidth, areaHeight);
+  if (requested <= 0) return fitting;
+  if (requested <= fitting) return requested;
+  note = "--scale " + std::to_string(requested) + " makes a " +
+         std::to_string(kFrameWidth * requested) + "x" + std::to_string(kFrameHeight * requested) +
+         " window, larger than the screen's usable " + std::to_string(areaWidth) + "x" +
+         std::to_string(areaHeight) + "; using --scale " + std::to_string(fitting);
+  return fitting;
+}
+
 namespace {
 
-int fittingScale(int displayWidth, int displayHeight) {
-  // Leave room for the window frame and the desktop's panels.
-  const int byWidth = displayWidth * 9 / 10 / kFrameWidth;
-  const int byHeight = displayHeight * 9 / 10 / kFrameHeight;
-  return std::max(1, std::min(byWidth, byHeight));
+// Drivers that show nothing: SDL falls back to them when no display can be opened.
+bool isInvisibleDriver(const char* driver) {
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+         std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0;
+}
+
+std::string noDisplayReason() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
+    return "no display to open a window on (DISPLAY is not set)";
+  }
+  std::string which = display != nullptr && *display != '\0' ? display : wayland;
+  return "cannot open the display \"" + which + "\"";
 }
 
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::create(const SdlOptions& options, std::string& error) {
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const bool driverChosen = requested != nullptr && *requested != '\0';
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  // Without a Wayland display, asking for it only makes libwayland complain on stderr.
+  if (!driverChosen && (wayland == nullptr || *wayland == '\0')) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = (driverChosen ? std::string("cannot open a window: ") + SDL_GetError()
+                          : noDisplayReason());
+    return nullptr;
+  }
+  // A window nobody can see would run at full speed for nothing: refuse it unless the
+  // user asked for such a driver by name.
+  if (!driverChosen && isInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+    SDL_Quit();
+    error = noDisplayReason();
     return nullptr;
   }
   return std::unique_ptr<SdlHost>(new SdlHost(options));
@@ -51,10 +95,19 @@ uint64_t SdlHost::now() const { return SDL_GetPerformanceCounter(); }
 
 void SdlHost::setGraphicsMode() {
   if (window_ != nullptr) return;
-  int scale = options_.scale;
+  int scale = options_.scale > 0 ? options_.scale : 3;
   SDL_DisplayMode mode;
   const bool haveMode = SDL_GetCurrentDisplayMode(0, &mode) == 0;
-  if (scale <= 0) scale = haveMode ? fittingScale(mode.w, mode.h) : 3;
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    if (haveMode) usable = {0, 0, mode.w, mode.h};
+  }
+  if (usable.w > 0 && usable.h > 0) {
+    std::string note;
+    scale = chooseWindowScale(options_.scale, usable.w, usable.h, note);
+    if (!note.empty()) std::fprintf(stderr, "zx81: %s\n", note.c_str());
+  }
+  windowScale_ = scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   int width = kFrameWidth * scale;
   int height = kFrameHeight * scale;
@@ -82,6 +135,7 @@ void SdlHost::setGraphicsMode() {
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                kFrameWidth, kFrameHeight);
   SDL_StopTextInput();
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   shownValid_ = false;
   present();
 }
@@ -99,6 +153,30 @@ void SdlHost::setTitle(const std::string& title) {
   title_ = title;
   if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
 }
+
+bool SdlHost::toggleFullscreen() {
+  if (window_ == nullptr) return false;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (full) {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, kFrameWidth * windowScale_, kFrameHeight * windowScale_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  } else {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Without a window manager to honour the flag the window takes the display's size
+    // itself.
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0) {
+      SDL_SetWindowPosition(window_, 0, 0);
+      SDL_SetWindowSize(window_, mode.w, mode.h);
+    }
+  }
+  shownValid_ = false;
+  present();
+  return true;
+}
+
+std::string SdlHost::takeDroppedFile() { return std::exchange(dropped_, std::string()); }
 
 void SdlHost::present() {
   lastPresent_ = now();
@@ -150,10 +228,20 @@ void SdlHost::pumpEvents() {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
+        const uint8_t state = event.type == SDL_KEYDOWN ? 0x80 : 0;
         const uint8_t code = scanCodeFromUsbUsage(event.key.keysym.scancode);
-        if (code != 0) keyStates[code] = event.type == SDL_KEYDOWN ? 0x80 : 0;
+        if (code != 0) keyStates[code] = state;
+        const uint8_t extra = extraScanCodeFromUsbUsage(event.key.keysym.scancode);
+        if (extra != 0) keyStates[extra] = state;
         break;
       }
+      case SDL_DROPFILE:
+        // The last file of a drop of several wins; the machine loads one program.
+        if (event.drop.file != nullptr) {
+          dropped_ = event.drop.file;
+          SDL_free(event.drop.file);
+        }
+        break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

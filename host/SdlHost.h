@@ -22,6 +22,14 @@ struct SdlOptions {
   std::string title = "zx81";
 };
 
+// The largest whole scale at which the 320 x 200 picture fits an area of the given size,
+// at least 1.
+int fittingScale(int areaWidth, int areaHeight);
+// The scale a window gets: the requested one (0: none) when it fits the usable area,
+// otherwise the fitting one; note says why the request was not followed (empty when it
+// was, or when nothing was requested).
+int chooseWindowScale(int requested, int areaWidth, int areaHeight, std::string& note);
+
 class SdlHost : public Host {
  public:
   // Returns nullptr and says why in error when SDL cannot start (no display, say).
@@ -35,6 +43,8 @@ class SdlHost : public Host {
   void pollEvents() override;
   bool waitForInput() override;
   void setTitle(const std::string& title) override;
+  bool toggleFullscreen() override;
+  std::string takeDroppedFile() override;
 
  private:
   explicit SdlHost(const SdlOptions& options);
@@ -53,6 +63,8 @@ class SdlHost : public Host {
   uint64_t presentInterval_ = 0;  // performance-counter units between two presents
   uint64_t pumpInterval_ = 0;
   std::string title_;
+  std::string dropped_;
+  int windowScale_ = 1;
   FrameMemory shown_{};  // what the window shows, to skip presents that change nothing
   bool shownValid_ = false;
 };

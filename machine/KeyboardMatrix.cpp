@@ -53,12 +53,14 @@ void Zx81Machine::rebuildKeyboardRows() {
     }
     keyboardRows[row] = bits;
   }
+  if (cursorJoystick_) applyCursorJoystick();
 
   const bool shiftHeld = held(scan::LeftShift) || held(scan::RightShift);
   std::size_t i = 0;
   while (KeyCombinationList[i] != 0) {
     const uint8_t code = KeyCombinationList[i++];
-    const bool matches = held(code) && (!(code & kOnlyWithShift) || shiftHeld);
+    const bool matches = held(code) && (!(code & kOnlyWithShift) || shiftHeld) &&
+                         !(cursorJoystick_ && isCursorJoystickKey(code));
     if (matches) {
       for (; KeyCombinationList[i] != 0; i += 2) {
         keyboardRows[KeyCombinationList[i] - 1] &=

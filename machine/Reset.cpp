@@ -32,9 +32,10 @@ std::size_t Zx81Machine::readFileToMemory(const std::string& path, uint16_t addr
 ReadOutcome Zx81Machine::readFileToMemory(const FileLocation& location, uint16_t address) {
   // Read aside first: a read that fails half way must not leave half a file in memory.
   std::array<uint8_t, AddressSpace::kSize> staging;
-  const std::size_t room = AddressSpace::kSize - address;
+  const std::size_t room = memoryEndFrom(address) - address;
   ReadOutcome outcome = readRegularFile(location, staging.data(), room);
   if (outcome.ok) std::memcpy(cpu.memory.bytes + address, staging.data(), outcome.bytes);
+  if (outcome.ok && outcome.bytes != 0 && address >= 0x4000) mirrorFittedRam();
   return outcome;
 }
 
@@ -61,6 +62,8 @@ void Zx81Machine::resetMachine() {
     std::memcpy(cpu.memory.bytes + patch.address, patch.bytes, patch.length);
   }
   cpu.memory.bytes[AddressSpace::kGuard] = cpu.memory.bytes[0];
+
+  fitRam();
 
   cpu.regs.refreshBit7 = 0x80;
   state.speedSetting = speed;

@@ -19,6 +19,7 @@
 namespace zx81 {
 
 inline constexpr int kBackBufferBytes = 320 * 200;
+inline constexpr std::size_t kRomImageBytes = 8192;
 using BackBuffer = std::array<uint8_t, kBackBufferBytes>;
 
 // BackBuffer offset of the picture's top-left pixel: row 3, column 32.
@@ -62,6 +63,10 @@ struct ColourScheme {
 };
 extern const std::array<ColourScheme, 4> colourSchemeTable;
 inline constexpr uint8_t kUnpacedBorderColour = 4;
+
+// Whether the scan code is one the cursor joystick takes over from the cursor keys' usual
+// SHIFT combinations.
+bool isCursorJoystickKey(uint8_t code);
 
 // What the machine asks of the program around it.
 class MachineHooks {
@@ -112,10 +117,23 @@ class Zx81Machine {
 
   // ---- reset and ROM ----
   void resetMachine();
+  // Reads a file into memory from address, no further than the memory that answers there.
   std::size_t readFileToMemory(const std::string& path, uint16_t address);
   // Reads a regular file into memory from address up to 0xFFFF; memory changes only when
   // the whole read succeeds.
   ReadOutcome readFileToMemory(const FileLocation& location, uint16_t address);
+
+  // ---- fitted RAM (see RamSize.cpp) ----
+  // 1, 2, 4, 16, 32 or 48 kilobytes from 0x4000; takes effect at the next reset.
+  void setRamSize(int kilobytes);
+  int ramKilobytes() const { return ramKilobytes_; }
+  // Called by the core for processor writes outside its directWriteSpan.
+  void writeOutsideDirectRam(uint16_t address, uint8_t value);
+  // Makes every copy of a partly decoded RAM equal the first, after a host-side write.
+  void mirrorFittedRam();
+
+  // ---- cursor joystick (see CursorJoystick.cpp) ----
+  void setCursorJoystick(bool on);
 
   // ---- colours (the BackBuffer fill that the reset and the hot keys use) ----
   void fillPaper();
@@ -167,6 +185,12 @@ class Zx81Machine {
   void illegalInstruction() { hooks_->illegalInstruction(); }
 
  private:
+  int ramKilobytes_ = 16;
+  bool cursorJoystick_ = false;
+  std::size_t memoryEndFrom(uint16_t address) const;
+  void fitRam();
+  void applyCursorJoystick();
+
   const KeyStateTable* keyStates_;
   MachineHooks* hooks_;
   std::string programName_;

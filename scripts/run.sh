@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the emulator (installing what it needs) and starts it; arguments go to build/zx81.
+# Builds the emulator (installing what it needs) in the project's own build directory, then
+# starts it in the caller's directory, so relative paths (PROGRAM, --rom, --screenshot, a
+# Zx81.Rom beside the caller) mean what the caller means. Arguments go to build/zx81.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZX81_BUILD_TESTS=OFF >/dev/null
-cmake --build build --target zx81 -j"$(nproc)"
-exec build/zx81 "$@"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZX81_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/build" --target zx81 -j"$(nproc)" >/dev/null
+exec "$root/build/zx81" "$@"

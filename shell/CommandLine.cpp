@@ -2,8 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
+
+#include "shell/Autoload.h"
+#include "shell/HotKeyHelp.h"
 
 #ifndef ZX81_VERSION
 #define ZX81_VERSION "0.1.0"
@@ -11,27 +17,65 @@
 
 namespace zx81 {
 
+namespace {
+
+bool endsWithPng(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  std::transform(end.begin(), end.end(), end.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return end == ".png";
+}
+
+// A number of emulated seconds in scan lines; 0 when the text is not a number above 0.
+uint64_t secondsToLines(const std::string& text) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(seconds)) return 0;
+  if (!(seconds > 0)) return 0;
+  // Past this the count of 256-line blocks could overflow; nobody waits 2,000 years.
+  const double lines = std::min(std::ceil(seconds * kScanLinesPerSecond), 1e15);
+  return static_cast<uint64_t>(std::max(1.0, lines));
+}
+
+}  // namespace
+
 std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& options,
                                     std::ostream& out, std::ostream& err) {
-  CLI::App app{"zx81 - a Sinclair ZX81 emulator. Escape ends it; F10 opens the debugger.",
-               "zx81"};
+  CLI::App app{"zx81 - a Sinclair ZX81 emulator.", "zx81"};
+  app.footer(kHotKeyHelp);
   std::string program;
   app.add_option("PROGRAM", program,
                  "program file that LOAD \"\" reads (name without extension: .P, then .81)");
   app.add_option("--rom", options.emulator.romPath, "the 8 KB ZX81 ROM image")
+      ->type_name("FILE")
       ->capture_default_str();
   app.add_flag("--paced", options.emulator.paced,
                "start at the ZX81's own speed instead of as fast as possible");
-  app.add_option("--scale", options.scale, "whole window scale factor (default: fits)")
-      ->check(CLI::Range(1, 32));
-  app.add_flag("--fullscreen", options.fullscreen, "use the whole screen");
+  app.add_flag("-a,--autoload", options.autoload,
+               "load PROGRAM as soon as the ROM is ready, as LOAD \"\" does");
+  CLI::Option* scale =
+      app.add_option("--scale", options.scale, "whole window scale factor (default: the largest that fits)")
+          ->type_name("N")
+          ->check(CLI::Validator(
+              [](std::string& value) -> std::string {
+                try {
+                  const int n = std::stoi(value);
+                  if (std::to_string(n) == value && n >= 1 && n <= 32) return {};
+                } catch (const std::exception&) {
+                }
+                return "must be a whole number from 1 to 32";
+              },
+              "1..32"));
+  CLI::Option* fullscreen = app.add_flag("--fullscreen", options.fullscreen, "use the whole screen");
   app.add_flag("--headless", options.headless, "no window: for tests and scripts");
-  double seconds = 0;
-  CLI::Option* runFor =
-      app.add_option("--run-for", seconds, "stop after this many emulated seconds")
-          ->check(CLI::PositiveNumber);
+  std::string runFor;
+  CLI::Option* runForOption =
+      app.add_option("--run-for", runFor, "stop after this many emulated seconds")
+          ->type_name("SECONDS");
   app.add_option("--screenshot", options.emulator.screenshotPath,
-                 "at the end, write the screen to this PNG file");
+                 "at the end, write the screen to this PNG file")
+      ->type_name("FILE.png");
   std::string typed;
   CLI::Option* type =
       app.add_option("--type", typed, "keys to press in emulated time (see README)");
@@ -41,6 +85,15 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                  "or full (every opcode as an NMOS Z80)")
       ->check(CLI::IsMember({"strict", "full"}))
       ->capture_default_str();
+  std::string joystick = "none";
+  app.add_option("--joystick", joystick,
+                 "cursor: the cursor keys press 5 6 7 8 and right Ctrl 0 (default: none)")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"none", "cursor"}));
+  app.add_option("--ram", options.emulator.ramKilobytes,
+                 "kilobytes of RAM fitted from 0x4000: 1, 2, 4, 16, 32 or 48 (default 16)")
+      ->type_name("KB")
+      ->check(CLI::IsMember({1, 2, 4, 16, 32, 48}));
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
@@ -49,15 +102,29 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     const int code = app.exit(e, out, err);
     return code == 0 ? 0 : kExitUsage;
   }
+  if (options.headless && (fullscreen->count() > 0 || scale->count() > 0)) {
+    err << "--headless has no window: it cannot be used with "
+        << (fullscreen->count() > 0 ? "--fullscreen" : "--scale") << "\n";
+    return kExitUsage;
+  }
+  if (!options.emulator.screenshotPath.empty() && !endsWithPng(options.emulator.screenshotPath)) {
+    err << "--screenshot: \"" << options.emulator.screenshotPath
+        << "\" must end in .png (the picture is written as PNG)\n";
+    return kExitUsage;
+  }
+  if (options.autoload && program.empty()) {
+    err << "--autoload: name the PROGRAM to load\n";
+    return kExitUsage;
+  }
+  options.emulator.cursorJoystick = joystick == "cursor";
   if (!program.empty()) options.emulator.programName = program;
   options.emulator.cpuMode = *parseCpuMode(cpu);
-  if (runFor->count() > 0) {
-    const double lines = std::ceil(seconds * kScanLinesPerSecond);
-    if (!(lines >= 1) || lines > 1e15) {
-      err << "--run-for: " << seconds << " is not a usable number of seconds\n";
+  if (runForOption->count() > 0) {
+    options.emulator.runForLines = secondsToLines(runFor);
+    if (options.emulator.runForLines == 0) {
+      err << "--run-for: \"" << runFor << "\" must be a number of seconds above 0\n";
       return kExitUsage;
     }
-    options.emulator.runForLines = static_cast<uint64_t>(lines);
   }
   if (type->count() > 0) {
     KeyScriptParse parsed = parseKeyScript(typed);
@@ -68,6 +135,13 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     options.typed = std::move(parsed.strokes);
   }
   return std::nullopt;
+}
+
+std::vector<KeyStroke> startUpStrokes(const CommandLine& options) {
+  std::vector<KeyStroke> strokes;
+  if (options.autoload) strokes = autoloadStrokes();
+  if (options.typed) strokes.insert(strokes.end(), options.typed->begin(), options.typed->end());
+  return strokes;
 }
 
 }  // namespace zx81

@@ -17,6 +17,7 @@ struct CommandLine {
   int scale = 0;  // 0: the largest whole factor that fits
   bool fullscreen = false;
   bool headless = false;
+  bool autoload = false;  // LOAD "" typed as soon as the ROM takes keys
   std::optional<std::vector<KeyStroke>> typed;
 };
 
@@ -27,5 +28,8 @@ inline constexpr int kExitUsage = 2;
 // or value (explained on err).
 std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& options,
                                     std::ostream& out, std::ostream& err);
+
+// The keys the ROM is given at start-up: LOAD "" first with --autoload, then --type's.
+std::vector<KeyStroke> startUpStrokes(const CommandLine& options);
 
 }  // namespace zx81

@@ -17,7 +17,13 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
       debugger_(machine_, host, [this] { presentFrame(); }) {
   machine_.romPath = options_.romPath;
   machine_.cpuMode = options_.cpuMode;
+  machine_.setRamSize(options_.ramKilobytes);
+  machine_.setCursorJoystick(options_.cursorJoystick);
   host_.inputScript = script_;
+  debugger_.onModalLoop = [this](bool active) {
+    inDebugger_ = active;
+    updateTitle();
+  };
 }
 
 int Emulator::run() {
@@ -37,22 +43,35 @@ void Emulator::startUp() {
   machine_.state.speedSetting = options_.paced ? kSpeedPaced : kSpeedUnpaced;
   initVideo();
   machine_.resetMachine();
-  if (machine_.romBytesRead == 0) reportMissingRom();
+  reportRomProblems();
   machine_.rebuildKeyboardRows();
   debugger_.selectRunMode(RunMode::Normal);
+  updateTitle();
 }
 
-void Emulator::reportMissingRom() {
-  std::error_code ignored;
-  const std::string where = std::filesystem::absolute(machine_.romPath, ignored).string();
-  std::fprintf(stderr,
-               "zx81: cannot read the ZX81 ROM image \"%s\" (looked for %s: %s); the machine "
-               "runs without it and shows no picture. Give the 8 KB ROM with --rom FILE or put "
-               "it in the current directory as Zx81.Rom.\n",
-               machine_.romPath.c_str(), where.c_str(),
-               machine_.romProblem.empty() ? "it is empty" : machine_.romProblem.c_str());
-  host_.setTitle("zx81 - no ROM: " + machine_.romPath +
-                 " not found (use --rom FILE or Zx81.Rom in the current directory)");
+void Emulator::reportRomProblems() {
+  if (machine_.romBytesRead == 0) {
+    std::error_code ignored;
+    const std::string where = std::filesystem::absolute(machine_.romPath, ignored).string();
+    std::fprintf(stderr,
+                 "zx81: cannot read the ZX81 ROM image \"%s\" (looked for %s: %s); the "
+                 "machine runs without it and shows no picture. Give the 8 KB ROM with --rom "
+                 "FILE or put it in the current directory as Zx81.Rom.\n",
+                 machine_.romPath.c_str(), where.c_str(),
+                 machine_.romProblem.empty() ? "it is empty" : machine_.romProblem.c_str());
+    titleFacts_.romProblem = "no ROM: " + machine_.romPath +
+                             " not found (use --rom FILE or Zx81.Rom in the current directory)";
+  } else if (machine_.romBytesRead != kRomImageBytes) {
+    // Anything else is taken as it is, but it is most likely not a ZX81 ROM image.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(machine_.romPath, error);
+    const std::string bytes = std::to_string(error ? machine_.romBytesRead : size);
+    std::fprintf(stderr,
+                 "zx81: warning: the ROM image \"%s\" holds %s bytes, not the 8192 of a ZX81 "
+                 "ROM; running it anyway\n",
+                 machine_.romPath.c_str(), bytes.c_str());
+    titleFacts_.romProblem = "ROM of " + bytes + " bytes, not 8192";
+  }
 }
 
 void Emulator::mainLoop() {
@@ -68,10 +87,18 @@ void Emulator::atBlockPoint() {
     throw ProgramExit{0};
   }
   host_.pollEvents();
+  if (std::string dropped = host_.takeDroppedFile(); !dropped.empty()) {
+    loadDroppedProgram(dropped);
+  }
   if (script_ != nullptr) script_->advance(256, host_.keyStates);
+  if (autoload_ != nullptr) {
+    autoload_->advance(256, host_.keyStates);
+    if (autoload_->finished()) autoload_.reset();
+  }
   machine_.rebuildKeyboardRows();
   pace();
   checkHotKeys();
+  updateTitle();
 }
 
 void Emulator::pace() {
@@ -109,11 +136,17 @@ void Emulator::checkHotKeys() {
     machine_.applyColourScheme();
   } else if (held(scan::KeypadPlus)) {
     waitForRelease(scan::KeypadPlus);
-    s.speedSetting = s.speedSetting == kSpeedUnpaced ? kSpeedPaced : kSpeedUnpaced;
-    machine_.fillPaper();
+    toggleSpeed();
+  } else if (checkExtraHotKeys()) {
   } else if (held(scan::Escape)) {
     throw ProgramExit{0};
   }
+}
+
+void Emulator::toggleSpeed() {
+  MachineState& s = machine_.state;
+  s.speedSetting = s.speedSetting == kSpeedUnpaced ? kSpeedPaced : kSpeedUnpaced;
+  machine_.fillPaper();
 }
 
 void Emulator::illegalInstruction() {

@@ -4,6 +4,7 @@
 // hot keys, the exit sequence, and the picture's way to the host's FrameMemory.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "host/Host.h"
 #include "machine/Zx81Machine.h"
 #include "shell/KeyScript.h"
+#include "shell/WindowTitle.h"
 
 namespace zx81 {
 
@@ -21,6 +23,8 @@ struct EmulatorOptions {
   uint64_t runForLines = 0;    // 0: until Escape
   std::string screenshotPath;  // empty: none
   CpuMode cpuMode = CpuMode::Strict;
+  bool cursorJoystick = false;  // the cursor keys and right Ctrl as a cursor joystick
+  int ramKilobytes = 16;        // RAM fitted from 0x4000
 };
 
 inline constexpr const char* kCreditsBanner =
@@ -68,6 +72,18 @@ class Emulator final : public MachineHooks {
   void presentFrame() override;
   void blankScreen();
 
+  // Hot keys beyond the machine's (window, screenshot, pause), tested after keypad +;
+  // true when one acted.
+  bool checkExtraHotKeys();
+  void toggleSpeed();
+  void pauseEmulation();
+  // Writes the FrameMemory to a new zx81-YYYYMMDD-HHMMSS.png in the current directory.
+  void writeScreenshotFile();
+  // A program file dropped on the window: reset and load it, or say why not.
+  void loadDroppedProgram(const std::string& path);
+  // Shows what the title tells (program, speed, paused, debugger) when it has changed.
+  void updateTitle();
+
   void illegalInstruction() override;
   void reportFileProblem(const std::string& message) override;
 
@@ -78,7 +94,7 @@ class Emulator final : public MachineHooks {
 
  private:
   void waitForRelease(uint8_t code);
-  void reportMissingRom();
+  void reportRomProblems();
 
   Host& host_;
   EmulatorOptions options_;
@@ -86,6 +102,11 @@ class Emulator final : public MachineHooks {
   Zx81Machine machine_;
   Debugger debugger_;
   uint64_t blocksRun_ = 0;  // 256-line points since start-up; resets leave it alone
+  std::unique_ptr<KeyScript> autoload_;  // LOAD "" after a dropped file's reset
+  TitleFacts titleFacts_;
+  bool titleShown_ = false;
+  bool paused_ = false;
+  bool inDebugger_ = false;
 };
 
 }  // namespace zx81

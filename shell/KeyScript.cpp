@@ -47,6 +47,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"f7", scan::F7},                {"f8", scan::F8},
     {"f9", scan::F9},                {"f10", scan::F10},
     {"f11", scan::F11},              {"f12", scan::F12},
+    {"pause", scan::Pause},
 };
 
 uint8_t letterCode(char lower) {
@@ -152,7 +153,9 @@ KeyScriptParse parseKeyScript(std::string_view text) {
         for (;;) {
           const std::size_t plus = rest.find('+');
           const std::string_view name = trim(rest.substr(0, plus));
-          const uint8_t code = scanCodeForKeyName(name);
+          // Right Ctrl holds Ctrl as well, as the window's key does.
+          if (lowerCase(name) == "rctrl") stroke.keys.push_back(scan::RightCtrl);
+          const uint8_t code = lowerCase(name) == "rctrl" ? scan::Ctrl : scanCodeForKeyName(name);
           if (code == 0) {
             return fail("{" + std::string(inside) + "}: unknown key name \"" +
                         std::string(name) + "\"");

@@ -27,9 +27,11 @@ int main(int argc, char** argv) {
     SdlOptions window;
     window.scale = options.scale;
     window.fullscreen = options.fullscreen;
+    window.title = "zx81";
     host = SdlHost::create(window, error);
     if (!host) {
-      std::fprintf(stderr, "zx81: %s (--headless runs without a window)\n", error.c_str());
+      std::fprintf(stderr, "zx81: %s; use --headless to run without a window\n",
+                   error.c_str());
       return 1;
     }
 #else
@@ -39,7 +41,9 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<KeyScript> script;
-  if (options.typed) script = std::make_unique<KeyScript>(*options.typed);
+  if (options.typed || options.autoload) {
+    script = std::make_unique<KeyScript>(startUpStrokes(options));
+  }
   Emulator emulator(*host, options.emulator, script.get());
   return emulator.run();
 }

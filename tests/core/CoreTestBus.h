@@ -6,6 +6,7 @@
 // count at the moment of the call.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/Z80Core.h"
@@ -33,6 +34,8 @@ struct CoreTestBus {
 
   std::vector<PortRead> portReads;
   std::vector<PortWrite> portWrites;
+  // Writes that the core handed over because they lay outside its directWriteSpan.
+  std::vector<std::pair<uint16_t, uint8_t>> outsideWrites;
   unsigned illegalInstructions = 0;
   unsigned displayLines = 0;
   unsigned saveNameTraps = 0;
@@ -51,6 +54,9 @@ struct CoreTestBus {
     if (tStateCounter && (port & 0xFF) == 0xFE) *tStateCounter = 0;
   }
   void illegalInstruction() { ++illegalInstructions; }
+  void writeOutsideDirectRam(uint16_t address, uint8_t value) {
+    outsideWrites.emplace_back(address, value);
+  }
   template <class Mode>
   void generateDisplayLine() {
     ++displayLines;

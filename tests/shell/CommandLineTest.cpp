@@ -40,14 +40,17 @@ TEST(CommandLine, DefaultsRunTheWindowUnpacedWithZx81Rom) {
 
 TEST(CommandLine, EveryOptionReachesItsField) {
   const Parsed p = parse({"--rom", "my.rom", "--paced", "--scale", "4", "--fullscreen",
-                          "--headless", "--run-for", "2.5", "--screenshot", "s.png",
-                          "--type", "a\\n", "GAME.P"});
+                          "--run-for", "2.5", "--screenshot", "s.png", "--type", "a\\n",
+                          "--autoload", "--joystick", "cursor", "--ram", "2", "GAME.P"});
   ASSERT_FALSE(p.exit.has_value()) << p.err;
   EXPECT_EQ(p.options.emulator.romPath, "my.rom");
   EXPECT_TRUE(p.options.emulator.paced);
   EXPECT_EQ(p.options.scale, 4);
   EXPECT_TRUE(p.options.fullscreen);
-  EXPECT_TRUE(p.options.headless);
+  EXPECT_FALSE(p.options.headless);
+  EXPECT_TRUE(p.options.autoload);
+  EXPECT_TRUE(p.options.emulator.cursorJoystick);
+  EXPECT_EQ(p.options.emulator.ramKilobytes, 2);
   EXPECT_EQ(p.options.emulator.runForLines, 39063u);  // 2.5 * 15,625, rounded up
   EXPECT_EQ(p.options.emulator.screenshotPath, "s.png");
   ASSERT_TRUE(p.options.typed.has_value());
@@ -88,6 +91,74 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--type"},
                       std::vector<std::string>{"--headless=maybe"},
                       std::vector<std::string>{"ONE.P", "TWO.P"}));
+
+// Refusals that must say what is wrong in words, not in CLI11's defaults.
+struct Refusal {
+  std::vector<std::string> args;
+  std::string says;
+};
+
+class CommandLineRefusalTest : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(CommandLineRefusalTest, SaysWhatIsWrong) {
+  const Parsed p = parse(GetParam().args);
+  EXPECT_EQ(p.exit, kExitUsage);
+  EXPECT_NE(p.err.find(GetParam().says), std::string::npos) << p.err;
+  // Never the double's limits written out as hundreds of digits.
+  EXPECT_LT(p.err.size(), 200u) << p.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineRefusalTest,
+    ::testing::Values(
+        Refusal{{"--run-for", "-1"}, "must be a number of seconds above 0"},
+        Refusal{{"--run-for", "0"}, "must be a number of seconds above 0"},
+        Refusal{{"--run-for", "nan"}, "must be a number of seconds above 0"},
+        Refusal{{"--run-for", "inf"}, "must be a number of seconds above 0"},
+        Refusal{{"--run-for", "2s"}, "must be a number of seconds above 0"},
+        Refusal{{"--scale", "0"}, "from 1 to 32"}, Refusal{{"--scale", "33"}, "from 1 to 32"},
+        Refusal{{"--scale", "2.5"}, "from 1 to 32"},
+        Refusal{{"--headless", "--fullscreen"}, "--headless has no window"},
+        Refusal{{"--headless", "--scale", "2"}, "--headless has no window"},
+        Refusal{{"--screenshot", "shot.bmp"}, "must end in .png"},
+        Refusal{{"--screenshot", "png"}, "must end in .png"},
+        Refusal{{"--ram", "8"}, "--ram"}, Refusal{{"--joystick", "kempston"}, "--joystick"},
+        Refusal{{"--autoload"}, "name the PROGRAM"}));
+
+TEST(CommandLine, ScreenshotNamesEndingInPngInAnyCaseAreTaken) {
+  EXPECT_FALSE(parse({"--screenshot", "a/b/Shot.PNG"}).exit.has_value());
+  EXPECT_FALSE(parse({"--screenshot", "s.png"}).exit.has_value());
+}
+
+TEST(CommandLine, HelpListsEveryHotKey) {
+  const Parsed help = parse({"--help"});
+  for (const char* key : {"F10", "F1 ", "F2 ", "keypad +", "F3 ", "F11", "F12", "Pause",
+                          "Escape", "zx81-YYYYMMDD-HHMMSS.png", "dropped"}) {
+    EXPECT_NE(help.out.find(key), std::string::npos) << key;
+  }
+}
+
+TEST(CommandLine, AutoloadTypesLoadQuoteQuoteBeforeTheTypedKeys) {
+  const Parsed p = parse({"-a", "--type", "r\\n", "GAME.P"});
+  ASSERT_FALSE(p.exit.has_value()) << p.err;
+  const std::vector<KeyStroke> strokes = startUpStrokes(p.options);
+  const std::vector<KeyStroke> expected = {
+      {{scan::J}, 0}, {{scan::Apostrophe}, 0}, {{scan::Apostrophe}, 0}, {{scan::Enter}, 0},
+      {{scan::R}, 0}, {{scan::Enter}, 0}};
+  EXPECT_EQ(strokes, expected);
+  EXPECT_TRUE(startUpStrokes(parse({"GAME.P"}).options).empty());
+}
+
+TEST(CommandLine, RamAndJoystickDefaultToTheUsualMachine) {
+  const Parsed p = parse({});
+  EXPECT_EQ(p.options.emulator.ramKilobytes, 16);
+  EXPECT_FALSE(p.options.emulator.cursorJoystick);
+  for (const char* size : {"1", "2", "4", "16", "32", "48"}) {
+    const Parsed sized = parse({"--ram", size});
+    ASSERT_FALSE(sized.exit.has_value()) << size << sized.err;
+    EXPECT_EQ(sized.options.emulator.ramKilobytes, std::stoi(size));
+  }
+}
 
 }  // namespace
 }  // namespace zx81

@@ -53,7 +53,7 @@ TEST_F(ShellTest, StartUpTakesTheProgramNameAndRomPath) {
   EXPECT_EQ(machine().programName(), "DEMO");
   EXPECT_EQ(machine().romPath, zeroRomPath());
   EXPECT_EQ(machine().romBytesRead, 8192u);
-  EXPECT_TRUE(host.title.empty());
+  EXPECT_EQ(host.title, "zx81 - DEMO - unpaced");
 }
 
 TEST_F(ShellTest, MissingRomIsReportedOnStandardErrorAndInTheTitle) {

@@ -1,0 +1,21 @@
+#pragma once
+
+// The hot keys as the user reads them in --help (and, in the same words, in the README).
+
+namespace zx81 {
+
+inline constexpr const char* kHotKeyHelp =
+    "Hot keys (the ZX81's own keys are the PC keys of the same legend):\n"
+    "  F10        open the debugger after the next instruction\n"
+    "  F1         reset the ZX81 (held down, it resets again and again)\n"
+    "  F2         next colour scheme, on release\n"
+    "  keypad +   switch between unpaced (red border) and paced, on release\n"
+    "  F3         the same as keypad +, for keyboards without a keypad\n"
+    "  F11        fullscreen on or off, on release (window only)\n"
+    "  F12        write the screen to zx81-YYYYMMDD-HHMMSS.png in the current directory,\n"
+    "             on release\n"
+    "  Pause      pause emulation, on release; Pause again resumes\n"
+    "  Escape     end the program (so does closing the window)\n"
+    "A program file dropped on the window resets the ZX81 and loads it as --autoload does.\n";
+
+}  // namespace zx81

@@ -1,0 +1,37 @@
+#include "shell/WindowTitle.h"
+
+#include "shell/Emulator.h"
+
+namespace zx81 {
+
+std::string windowTitle(const TitleFacts& facts) {
+  std::string title = "zx81";
+  if (!facts.program.empty()) {
+    const std::size_t separator = facts.program.find_last_of("/\\");
+    title += " - " + (separator == std::string::npos ? facts.program
+                                                     : facts.program.substr(separator + 1));
+  }
+  title += facts.paced ? " - paced" : " - unpaced";
+  if (facts.paused) title += " - paused";
+  if (facts.debugger) title += " - debugger";
+  if (!facts.romProblem.empty()) title += " - " + facts.romProblem;
+  return title;
+}
+
+void Emulator::updateTitle() {
+  // Called every 256 scan lines: compares in place and builds a title only on a change.
+  const bool paced = machine_.state.speedSetting == kSpeedPaced;
+  const bool debugger = inDebugger_ || machine_.state.runMode != RunMode::Normal;
+  if (titleShown_ && titleFacts_.paced == paced && titleFacts_.paused == paused_ &&
+      titleFacts_.debugger == debugger && titleFacts_.program == machine_.programName()) {
+    return;
+  }
+  titleFacts_.program = machine_.programName();
+  titleFacts_.paced = paced;
+  titleFacts_.paused = paused_;
+  titleFacts_.debugger = debugger;
+  titleShown_ = true;
+  host_.setTitle(windowTitle(titleFacts_));
+}
+
+}  // namespace zx81
