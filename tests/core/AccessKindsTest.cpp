@@ -99,6 +99,36 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"LD (0xFFFF),HL", {0x22, 0xFF, 0xFF}, 0xFFFF, 0xC3, 0xEE}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// A machine with little RAM narrows the span of direct writes: the core then hands every
+// write above it (and only those) to the bus, a word byte by byte, and still skips the ROM.
+TEST(AccessKinds, WritesOutsideTheDirectSpanGoToTheBus) {
+  CoreTestRig t;
+  t.cpu.directWriteSpan = 0x2000;  // 0x2000-0x3FFF direct
+  t.cpu.regs.A = 0xA1;
+  t.cpu.regs.HL = 0xB2C3;
+  t.run(0x2100, {0x32, 0x00, 0x45,    // LD (0x4500),A: to the bus
+                 0x32, 0xFF, 0x3F,    // LD (0x3FFF),A: direct
+                 0x22, 0xFF, 0x3F,    // LD (0x3FFF),HL: 0x3FFF direct, 0x4000 to the bus
+                 0x22, 0xFF, 0x1F,    // LD (0x1FFF),HL: skipped whole
+                 0x22, 0xFF, 0xFF},   // LD (0xFFFF),HL: 0xFFFF to the bus, nothing at 0
+        5);
+  using Write = std::pair<uint16_t, uint8_t>;
+  EXPECT_EQ(t.bus.outsideWrites,
+            (std::vector<Write>{{0x4500, 0xA1}, {0x4000, 0xB2}, {0xFFFF, 0xC3}}));
+  EXPECT_EQ(t.peek(0x3FFF), 0xC3);
+  EXPECT_EQ(t.peek(0x4500), 0x00);
+  EXPECT_EQ(t.peek(0x1FFF), 0x00);
+}
+
+TEST(AccessKinds, TheDefaultSpanNeverCallsTheBus) {
+  CoreTestRig t;
+  t.cpu.regs.HL = 0xB2C3;
+  t.run(0x4000, {0x22, 0x00, 0x20, 0x22, 0xFE, 0xFF, 0x22, 0xFF, 0xFF, 0x22, 0x00, 0x10}, 4);
+  EXPECT_TRUE(t.bus.outsideWrites.empty());
+  EXPECT_EQ(t.peek(0xFFFE), 0xC3);
+  EXPECT_EQ(t.peek(0xFFFF), 0xC3);
+}
+
 TEST(AccessKinds, WordReadAtFFFFTakesItsHighByteFromAddress0) {
   CoreTestRig t;
   t.poke(0x0000, {0x5E});

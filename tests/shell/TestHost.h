@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/Host.h"
@@ -16,6 +17,9 @@ class TestHost : public Host {
   std::vector<std::string> calls;
   std::string printed;
   std::string title;
+  std::vector<std::string> titles;  // every title set, in order
+  int fullscreenToggles = 0;
+  std::string droppedFile;  // handed out once by takeDroppedFile
 
   uint16_t tick = 0;
   int idlesPerTick = 3;  // the tick moves on after this many idle() calls
@@ -50,7 +54,15 @@ class TestHost : public Host {
     ++waits;
     return onWait ? onWait(*this) : false;
   }
-  void setTitle(const std::string& t) override { title = t; }
+  void setTitle(const std::string& t) override {
+    title = t;
+    titles.push_back(t);
+  }
+  bool toggleFullscreen() override {
+    ++fullscreenToggles;
+    return true;
+  }
+  std::string takeDroppedFile() override { return std::exchange(droppedFile, std::string()); }
   void printText(std::string_view text) override {
     calls.push_back("printText");
     printed += text;
