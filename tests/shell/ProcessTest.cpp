@@ -12,60 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "support/ProcessTempDir.h"
+#include "ProcessSupport.h"
 #include "host/VgaPalette.h"
 #include "PngRead.h"
-#include "support/ScreenReader.h"
 
 namespace zx81::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct ProcessRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// launcher, when given, goes in front of the command (xvfb-run for the window).
-ProcessRun runEmulator(const std::string& arguments, const std::string& launcher = "") {
-  const fs::path dir = fs::path(zx81::test::processTempDir()) / "shell-process";
-  fs::create_directories(dir);
-  // ctest runs tests in parallel processes: every test keeps its own output files.
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  const fs::path out = dir / (name + ".out");
-  const fs::path err = dir / (name + ".err");
-  const std::string command = launcher + quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " " + arguments +
-                              " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
-  const int status = std::system(command.c_str());
-  ProcessRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = slurp(out);
-  run.err = slurp(err);
-  return run;
-}
-
-std::string tempPath(const std::string& name) {
-  const fs::path dir = fs::path(zx81::test::processTempDir()) / "shell-process";
-  fs::create_directories(dir);
-  fs::remove(dir / name);
-  return (dir / name).string();
-}
-
-std::string sharedRom() { return std::string(ZX81_SHARED_DIR) + "/roms/Zx81.Rom"; }
 
 TEST(Process, AWrongOptionEndsWithCodeTwo) {
   const ProcessRun run = runEmulator("--headless --no-such-option");
@@ -122,21 +74,6 @@ TEST(Process, RealRomShowsTheUnpacedRedBorderAroundWhitePaper) {
   EXPECT_GT(blacks, 10u);
   EXPECT_LT(blacks, 2000u);
   EXPECT_GT(picture.count(white), 256u * 180u);
-}
-
-// The screenshot as ZX81 text: black pixels are ink, the character set comes from the ROM
-// file.
-std::string screenText(const RgbPicture& picture) {
-  std::vector<uint8_t> rom(8192);
-  std::ifstream(sharedRom(), std::ios::binary).read(reinterpret_cast<char*>(rom.data()), 8192);
-  BackBuffer buffer{};
-  for (int y = 0; y < picture.height && y < 200; ++y) {
-    for (int x = 0; x < picture.width && x < 320; ++x) {
-      buffer[y * 320 + x] = picture.at(x, y) == vgaPalette()[0] ? 0 : 15;
-    }
-  }
-  return zx81::test::joinScreenText(
-      zx81::test::readScreenText(zx81::test::readScreenCodes(buffer, rom.data() + 0x1E00, 0)));
 }
 
 // Types PRINT 2+2 and returns the screen's 24 lines as the screenshot shows them.

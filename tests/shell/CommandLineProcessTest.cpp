@@ -1,0 +1,187 @@
+// The command line as a user meets it, headless: odd ROM files, no display, programs that
+// start themselves with --autoload, a 1K machine, and scripts/run.sh from elsewhere.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ProcessSupport.h"
+
+namespace zx81::testing {
+namespace {
+
+// A directory of the test's own, to run the emulator in (SAVE writes there).
+fs::path freshDirectory(const std::string& name) {
+  const fs::path dir = fs::path(zx81::test::processTempDir()) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string in(const fs::path& dir) { return "cd " + quote(dir.string()) + " && "; }
+
+struct OddRom {
+  const char* name;
+  std::size_t bytes;
+  char fill;
+};
+
+class OddRomTest : public ::testing::TestWithParam<OddRom> {};
+
+TEST_P(OddRomTest, IsTakenWithAWarningThatGivesItsSize) {
+  const std::string rom = tempPath(GetParam().name);
+  std::ofstream(rom, std::ios::binary) << std::string(GetParam().bytes, GetParam().fill);
+  const ProcessRun run = runEmulator("--headless --rom " + quote(rom) + " --run-for 0.5");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("holds " + std::to_string(GetParam().bytes) + " bytes, not the 8192"),
+            std::string::npos)
+      << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OddRomTest,
+                         ::testing::Values(OddRom{"text.rom", 1221, 'x'},
+                                           OddRom{"zeros.rom", 16384, '\0'}),
+                         [](const auto& info) { return std::to_string(info.param.bytes) + "Bytes"; });
+
+TEST(CommandLineProcess, TheRealRomGetsNoWarning) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) + " --run-for 0.5");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+struct NoDisplay {
+  const char* name;
+  const char* environment;
+  const char* says;
+};
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplay> {};
+
+// Without a display the window cannot be seen: say so and end with code 1 at once, rather
+// than running invisibly (--run-for only keeps a wrong run from lasting for ever).
+TEST_P(NoDisplayTest, EndsWithCodeOneAndPointsToHeadless) {
+  const std::string launcher =
+      std::string("env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ") + GetParam().environment + " ";
+  const ProcessRun run = runEmulator("--rom " + quote(sharedRom()) + " --run-for 1", launcher);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoDisplayTest,
+    ::testing::Values(NoDisplay{"Unset", "-u DISPLAY", "DISPLAY is not set"},
+                      NoDisplay{"Unreachable", "DISPLAY=:7391", "cannot open the display \":7391\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineProcess, ContradictoryOptionsAreRefusedWithCodeTwo) {
+  for (const char* options : {"--headless --fullscreen", "--headless --scale 2",
+                              "--headless --screenshot shot.bmp", "--headless --run-for -1"}) {
+    const ProcessRun run = runEmulator(options);
+    EXPECT_EQ(run.exitCode, 2) << options;
+    EXPECT_LT(run.err.size(), 200u) << run.err;
+  }
+}
+
+// ---- --autoload ----
+
+class AutoloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+    dir = freshDirectory("autoload");
+  }
+  // Types the keys on a fresh machine in dir, so that the program saves itself there.
+  void makeProgram(const std::string& keys, const std::string& file, double seconds,
+                   const std::string& options = "") {
+    const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) + " " + options +
+                                           " --type " + quote(keys) + " --run-for " +
+                                           std::to_string(seconds),
+                                       in(dir));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(fs::exists(dir / file)) << run.err;
+  }
+  // The screen after the given options ran for some seconds in dir.
+  std::string screenAfter(const std::string& options, double seconds = 8) {
+    const std::string shot = (dir / "shot.png").string();
+    fs::remove(shot);
+    const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) + " " + options +
+                                           " --run-for " + std::to_string(seconds) +
+                                           " --screenshot " + quote(shot),
+                                       in(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    err = run.err;
+    return screenText(readPng(shot));
+  }
+  fs::path dir;
+  std::string err;
+};
+
+TEST_F(AutoloadTest, AProgramSavedFromItsOwnLineRunsAtOnce) {
+  // 10 SAVE "AUTO" / 20 PRINT "AUTO RAN" / RUN: the file continues at line 20 when loaded.
+  makeProgram("10 s\"auto\"\\n20 p\"auto ran\"\\nr\\n", "AUTO.P", 20);
+  const std::string text = screenAfter("-a AUTO.P");
+  EXPECT_EQ(text.rfind("AUTO RAN\n", 0), 0u) << text << err;
+  EXPECT_NE(text.find("0/20"), std::string::npos) << text;
+  // Without --autoload the machine only waits at its K cursor.
+  const std::string idle = screenAfter("AUTO.P");
+  EXPECT_EQ(idle.find("AUTO RAN"), std::string::npos) << idle;
+}
+
+TEST_F(AutoloadTest, AProgramSavedByACommandWaitsAfterLoading) {
+  // 10 PRINT "PLAIN RAN" / SAVE "PLAIN": loaded, it waits with the ROM's 0/0.
+  makeProgram("10 p\"plain ran\"\\ns\"plain\"\\n", "PLAIN.P", 14);
+  const std::string text = screenAfter("--autoload PLAIN.P --type '{wait 4}k\\n'", 12);
+  EXPECT_EQ(text.find("PLAIN RAN\n"), std::string::npos) << text;
+  // The program is there: the LIST typed after the load shows it.
+  EXPECT_NE(text.find("10 PRINT \"PLAIN RAN\""), std::string::npos) << text << err;
+}
+
+TEST_F(AutoloadTest, AOneKilobyteProgramRunsOnTheOneKilobyteMachine) {
+  makeProgram("10 s\"onek\"\\n20 p\"onek ran\"\\nr\\n", "ONEK.P", 20, "--ram 1");
+  // Saved from 1K: the collapsed display file keeps the whole file inside the kilobyte.
+  EXPECT_LT(fs::file_size(dir / "ONEK.P"), 1024u - 9u);
+  const std::string text = screenAfter("--ram 1 -a ONEK.P");
+  EXPECT_EQ(text.rfind("ONEK RAN\n", 0), 0u) << text << err;
+}
+
+// ---- scripts/run.sh ----
+
+// run.sh in a copy of the project's layout whose setup, cmake and emulator only say where
+// and with what they were called, so that the test builds nothing.
+TEST(RunScript, BuildsInTheProjectAndRunsTheEmulatorInTheCallersDirectory) {
+  const fs::path root = freshDirectory("fake-root");
+  const fs::path caller = freshDirectory("caller");
+  fs::create_directories(root / "scripts");
+  fs::create_directories(root / "build");
+  fs::create_directories(root / "bin");
+  fs::copy_file(fs::path(ZX81_SOURCE_DIR) / "scripts/run.sh", root / "scripts/run.sh");
+  const auto script = [](const fs::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+  };
+  const std::string log = (caller / "log").string();
+  script(root / "scripts/setup.sh", "echo setup >> " + quote(log));
+  script(root / "bin/cmake", "echo cmake \"$@\" >> " + quote(log));
+  script(root / "build/zx81", "echo zx81 in \"$(pwd)\" with \"$@\" >> " + quote(log));
+  const std::string command = "cd " + quote(caller.string()) + " && PATH=" +
+                              quote((root / "bin").string()) + ":\"$PATH\" " +
+                              quote((root / "scripts/run.sh").string()) +
+                              " --rom my.rom GAME.P >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string text = slurp(log);
+  EXPECT_NE(text.find("setup"), std::string::npos) << text;
+  EXPECT_NE(text.find("cmake -S " + fs::canonical(root).string() + " -B " +
+                      fs::canonical(root).string() + "/build"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("zx81 in " + fs::canonical(caller).string() + " with --rom my.rom GAME.P"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace zx81::testing

@@ -1,0 +1,88 @@
+#pragma once
+
+// Running build/zx81 as a process from a test: its exit code and output, files in the
+// process's own temporary directory, and its screenshots read back as ZX81 text.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/VgaPalette.h"
+#include "machine/Zx81Machine.h"
+#include "PngRead.h"
+#include "support/ProcessTempDir.h"
+#include "support/ScreenReader.h"
+
+namespace zx81::testing {
+
+namespace fs = std::filesystem;
+
+struct ProcessRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+inline std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// launcher, when given, goes in front of the command (xvfb-run for the window).
+inline ProcessRun runEmulator(const std::string& arguments, const std::string& launcher = "") {
+  const fs::path dir = fs::path(zx81::test::processTempDir()) / "shell-process";
+  fs::create_directories(dir);
+  // ctest runs tests in parallel processes: every test keeps its own output files.
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name) c = c == '/' ? '_' : c;  // parameterised cases: Name/Case
+  const fs::path out = dir / (name + ".out");
+  const fs::path err = dir / (name + ".err");
+  const std::string command = launcher + quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " " + arguments +
+                              " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
+  const int status = std::system(command.c_str());
+  ProcessRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = slurp(out);
+  run.err = slurp(err);
+  return run;
+}
+
+inline std::string tempPath(const std::string& name) {
+  const fs::path dir = fs::path(zx81::test::processTempDir()) / "shell-process";
+  fs::create_directories(dir);
+  fs::remove(dir / name);
+  return (dir / name).string();
+}
+
+inline std::string sharedRom() { return std::string(ZX81_SHARED_DIR) + "/roms/Zx81.Rom"; }
+
+// The screenshot as ZX81 text: black pixels are ink, the character set comes from the ROM
+// file.
+inline std::string screenText(const RgbPicture& picture) {
+  std::vector<uint8_t> rom(8192);
+  std::ifstream(sharedRom(), std::ios::binary).read(reinterpret_cast<char*>(rom.data()), 8192);
+  BackBuffer buffer{};
+  for (int y = 0; y < picture.height && y < 200; ++y) {
+    for (int x = 0; x < picture.width && x < 320; ++x) {
+      buffer[y * 320 + x] = picture.at(x, y) == vgaPalette()[0] ? 0 : 15;
+    }
+  }
+  return zx81::test::joinScreenText(
+      zx81::test::readScreenText(zx81::test::readScreenCodes(buffer, rom.data() + 0x1E00, 0)));
+}
+
+}  // namespace zx81::testing
