@@ -112,6 +112,8 @@ TEST(CpmRun, BadArgumentsAndUnreadableFilesExitWith2) {
       {fixture("spin") + " --max-tstates -5", "--max-tstates needs"},
       {fixture("spin") + " --fast", "unknown option --fast"},
       {fixture("spin") + " " + fixture("hello"), "more than one program"},
+      {fixture("spin") + " --cpu", "--cpu needs strict or full"},
+      {fixture("spin") + " --cpu nmos", "--cpu needs strict or full"},
   };
   for (const Case& c : cases) {
     const RunResult r = runCpm(c.args);
@@ -169,6 +171,49 @@ TEST(CpmExerciser, CrcsMatchTheReferenceZ80) {
   EXPECT_EQ(groups, 11);
   // Both ran the same instructions: the T-state totals agree too.
   EXPECT_EQ(reportedTStates(ours.err), static_cast<long long>(reference.tStates()));
+}
+
+// The full mode runs both exercisers, the second with F compared whole in every group and
+// the undocumented groups; each CRC must equal the reference's.
+struct FullModeRun {
+  const char* fixture;
+  int groups;
+};
+
+class CpmExerciserFullMode : public ::testing::TestWithParam<FullModeRun> {};
+
+TEST_P(CpmExerciserFullMode, CrcsMatchTheReferenceZ80) {
+  const std::string path = fixture(GetParam().fixture);
+  const std::vector<uint8_t> program = readProgram(path);
+  ASSERT_FALSE(program.empty()) << path;
+  oracle::CpmReference reference;
+  ASSERT_TRUE(reference.load(program));
+  reference.run();
+
+  const RunResult ours = runCpm(path + " --cpu full");
+  ASSERT_EQ(ours.exitCode, 0) << ours.err;
+  EXPECT_EQ(ours.out, reference.output());
+  int lines = 0;
+  for (char ch : reference.output()) lines += ch == '\n';
+  EXPECT_EQ(lines, GetParam().groups);
+  EXPECT_EQ(reportedTStates(ours.err), static_cast<long long>(reference.tStates()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CpmExerciserFullMode,
+                         ::testing::Values(FullModeRun{"exerciser", 11}, FullModeRun{"exerciser-full", 17}),
+                         [](const auto& info) {
+                           std::string name = info.param.fixture;
+                           for (char& ch : name) ch = ch == '-' ? '_' : ch;
+                           return name;
+                         });
+
+// The strict mode stops at the first undocumented group.
+TEST(CpmExerciserFullMode, StrictModeStopsAtTheFirstUndocumentedOpcode) {
+  const RunResult r = runCpm(fixture("exerciser-full"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("illegal instruction"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("stack/exchange: "), std::string::npos);
+  EXPECT_EQ(r.out.find("ignored prefixes: "), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@ find_library(ZX81_Z80EX z80ex REQUIRED)
 
 set(ZX81_CORE_FIXTURE_DIR ${CMAKE_BINARY_DIR}/core-fixtures)
 file(GLOB ZX81_CORE_FIXTURE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/fixtures/*.asm)
+# A fixture may include the others' sources (exerciser-full.asm includes exerciser.asm).
+file(GLOB ZX81_CORE_FIXTURE_INCLUDES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/fixtures/*.asm
+     ${CMAKE_CURRENT_LIST_DIR}/fixtures/*.inc)
 set(ZX81_CORE_FIXTURES)
 foreach(source ${ZX81_CORE_FIXTURE_SOURCES})
   get_filename_component(name ${source} NAME_WE)
@@ -13,7 +16,8 @@ foreach(source ${ZX81_CORE_FIXTURE_SOURCES})
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ZX81_CORE_FIXTURE_DIR}
     COMMAND ${ZX81_PASMO} ${source} ${output}
-    DEPENDS ${source}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/fixtures
+    DEPENDS ${source} ${ZX81_CORE_FIXTURE_INCLUDES}
     COMMENT "Assembling ${name}.asm"
     VERBATIM)
   list(APPEND ZX81_CORE_FIXTURES ${output})
