@@ -98,7 +98,7 @@ void drawListing(TextOutputState& out, const Zx81Machine& machine, uint16_t view
     putCharacter(out, text::ink(colour::LightRed));
     putCharacter(out, address == machine.cpu.regs.PC ? '>' : ' ');
     putCharacter(out, text::ink(colour::LightCyan));
-    address = disassembleInstruction(machine.cpu.memory, address, out);
+    address = disassembleInstruction(machine.cpu.memory, address, out, machine.cpuMode);
   }
 }
 

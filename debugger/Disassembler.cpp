@@ -44,7 +44,7 @@ class StringSink final : public DisassemblySink {
 }  // namespace
 
 DisassemblyResult disassemble(const AddressSpace& memory, uint16_t address,
-                              DisassemblySink& sink) {
+                              DisassemblySink& sink, CpuMode mode) {
   uint16_t a = address;
   unsigned consumed = 0;
   auto nextByte = [&]() {
@@ -60,7 +60,7 @@ DisassemblyResult disassemble(const AddressSpace& memory, uint16_t address,
 
   for (;;) {
     if (consumed >= kPrefixWalkLimit) return {a, consumed};
-    const char* t = findTemplate(page, nextByte());
+    const char* t = findTemplate(page, nextByte(), mode);
     bool escaped = false;
     for (; *t != '\0' && !escaped; ++t) {
       const auto ch = static_cast<uint8_t>(*t);
@@ -109,14 +109,14 @@ DisassemblyResult disassemble(const AddressSpace& memory, uint16_t address,
 }
 
 uint16_t disassembleInstruction(const AddressSpace& memory, uint16_t address,
-                                TextOutputState& out) {
+                                TextOutputState& out, CpuMode mode) {
   TextOutputSink sink(out);
-  return disassemble(memory, address, sink).nextAddress;
+  return disassemble(memory, address, sink, mode).nextAddress;
 }
 
-DisassembledText disassembleToText(const AddressSpace& memory, uint16_t address) {
+DisassembledText disassembleToText(const AddressSpace& memory, uint16_t address, CpuMode mode) {
   StringSink sink;
-  const DisassemblyResult result = disassemble(memory, address, sink);
+  const DisassemblyResult result = disassemble(memory, address, sink, mode);
   return {std::move(sink.text), result.nextAddress, result.length};
 }
 

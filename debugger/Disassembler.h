@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/AddressSpace.h"
+#include "core/CpuMode.h"
 #include "debugger/TextOutput.h"
 
 namespace zx81 {
@@ -30,20 +31,23 @@ struct DisassemblyResult {
 };
 
 // Expands the instruction at `address` into `sink`. Memory is read with all 16 address
-// bits; a 16-bit operand at 0xFFFF takes its high byte from the guard byte.
+// bits; a 16-bit operand at 0xFFFF takes its high byte from the guard byte. The full
+// processor mode names what that mode runs beyond the strict set (ED mirrors, OUT (C),0,
+// the indexed bit forms that load a register).
 DisassemblyResult disassemble(const AddressSpace& memory, uint16_t address,
-                              DisassemblySink& sink);
+                              DisassemblySink& sink, CpuMode mode = CpuMode::Strict);
 
 // Prints the instruction through putCharacter, in the output's current colour and position;
 // returns the next instruction's address.
 uint16_t disassembleInstruction(const AddressSpace& memory, uint16_t address,
-                                TextOutputState& out);
+                                TextOutputState& out, CpuMode mode = CpuMode::Strict);
 
 struct DisassembledText {
   std::string text;  // as the listing shows it: letters in capitals
   uint16_t nextAddress;
   unsigned length;
 };
-DisassembledText disassembleToText(const AddressSpace& memory, uint16_t address);
+DisassembledText disassembleToText(const AddressSpace& memory, uint16_t address,
+                                   CpuMode mode = CpuMode::Strict);
 
 }  // namespace zx81
