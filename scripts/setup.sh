@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libsdl2-dev libcli11-dev libpng-dev)
+packages=(build-essential cmake pkg-config libsdl2-dev libcli11-dev libpng-dev libspectrum-dev
+          libsndfile1-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev libz80ex-dev z80dasm pasmo z80asm
              xvfb xauth)

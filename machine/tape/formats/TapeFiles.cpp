@@ -1,0 +1,201 @@
+#include "machine/tape/formats/TapeFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "host/Files.h"
+#include "machine/tape/Zx81TapeEncoding.h"
+#include "machine/tape/formats/AudioTape.h"
+#include "machine/tape/formats/TzxTape.h"
+
+namespace zx81 {
+
+namespace {
+
+constexpr std::uintmax_t kMaxTapeFileBytes = std::uintmax_t{1} << 30;
+constexpr uint16_t kTzxPauseMs = 1000;
+
+std::string lowerExtension(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// Whole regular files only, and not of absurd size; a missing file is not an error here
+// (exists is false).
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& exists,
+                   std::string& error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  exists = !ec && std::filesystem::exists(status);
+  if (!exists) return true;
+  if (!std::filesystem::is_regular_file(status)) {
+    error = path + " is not a regular file";
+    return false;
+  }
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxTapeFileBytes) {
+    error = ec ? path + ": " + ec.message() : path + " is larger than 1 GB";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  bytes.resize(static_cast<std::size_t>(size));
+  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+// ZX81 pulses are the shorter level; a recording made upside down has them the other way.
+void putSignalHigh(Tape& tape) {
+  uint64_t signal = 0;
+  const auto& levels = tape.levels();
+  for (std::size_t i = 1; i < levels.size(); i += 2) signal += levels[i];
+  if (signal * 2 <= tape.length()) return;
+  Tape inverted;
+  for (std::size_t i = 0; i < levels.size(); ++i) inverted.append(!Tape::isSignal(i), levels[i]);
+  tape = std::move(inverted);
+}
+
+class TzxRecorder final : public TapeRecorder {
+ public:
+  explicit TzxRecorder(std::string path) : path_(std::move(path)) {}
+  bool record(const std::vector<uint8_t>& name, const uint8_t* bytes, std::size_t count,
+              std::string& error) override {
+    std::vector<uint8_t> file;
+    bool exists = false;
+    if (!readWholeFile(path_, file, exists, error)) return false;
+    if (!exists || file.empty()) {
+      file = tzxHeader();
+    } else if (!hasTzxHeader(file)) {
+      error = path_ + " is not a TZX file; it is left as it was";
+      return false;
+    }
+    const std::vector<uint8_t> block = tzxRecordingBlock(name, bytes, count, kTzxPauseMs);
+    file.insert(file.end(), block.begin(), block.end());
+    if (!writeFile(path_, file.data(), file.size())) {
+      error = "cannot write " + path_ + "; any old file is kept";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string path_;
+};
+
+class WavRecorder final : public TapeRecorder {
+ public:
+  explicit WavRecorder(std::string path) : path_(std::move(path)) {}
+  bool record(const std::vector<uint8_t>& name, const uint8_t* bytes, std::size_t count,
+              std::string& error) override {
+    std::vector<uint8_t> file;
+    bool exists = false;
+    if (!readWholeFile(path_, file, exists, error)) return false;
+    std::vector<int16_t> samples;
+    int rate = kAudioSaveRate;
+    if (exists && !file.empty() && !decodeAudioSamples(file.data(), file.size(), samples, rate, error)) {
+      error = path_ + ": " + error + "; it is left as it was";
+      return false;
+    }
+    Tape recording;
+    appendZx81Recording(recording, name, bytes, count);
+    recording.append(false, kZx81BitSilence);  // the ROM's last bit's silence, written out
+    const std::vector<int16_t> added = renderAudio(recording, rate);
+    samples.insert(samples.end(), added.begin(), added.end());
+    std::vector<uint8_t> wav;
+    if (!encodeWav(samples, rate, wav, error)) return false;
+    if (!writeFile(path_, wav.data(), wav.size())) {
+      error = "cannot write " + path_ + "; any old file is kept";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+TapeFileKind tapeFileKind(const std::string& path) {
+  const std::string extension = lowerExtension(path);
+  if (extension == "p" || extension == "81") return TapeFileKind::ProgramFile;
+  if (extension == "tzx") return TapeFileKind::Tzx;
+  static const char* const kSound[] = {"wav", "wave", "aif", "aiff", "au", "flac", "ogg", "voc", "w64"};
+  if (std::find(std::begin(kSound), std::end(kSound), extension) != std::end(kSound)) {
+    return TapeFileKind::Audio;
+  }
+  return TapeFileKind::Other;
+}
+
+bool readTapeBytes(TapeFileKind kind, const std::string& name, const uint8_t* data,
+                   std::size_t size, Tape& tape, std::string& error) {
+  if (size == 0) {
+    error = "the file is empty";
+    return false;
+  }
+  switch (kind) {
+    case TapeFileKind::Tzx:
+      if (!readTzx(data, size, tape, error)) return false;
+      break;
+    case TapeFileKind::Audio:
+      if (!readAudio(data, size, tape, error)) return false;
+      break;
+    case TapeFileKind::ProgramFile:
+      tape = zx81TapeOfProgram(zx81NameOf(name), std::vector<uint8_t>(data, data + size));
+      return true;
+    case TapeFileKind::Other:
+      error = "neither a program file (.p, .81) nor a tape (.tzx, .wav)";
+      return false;
+  }
+  putSignalHigh(tape);
+  return true;
+}
+
+bool readTapeFile(const std::string& path, Tape& tape, std::string& error) {
+  const TapeFileKind kind = tapeFileKind(path);
+  std::vector<uint8_t> bytes;
+  bool exists = false;
+  std::string why;
+  if (kind == TapeFileKind::Other) {
+    error = path + " is neither a program file (.p, .81) nor a tape (.tzx, .wav)";
+    return false;
+  }
+  if (!readWholeFile(path, bytes, exists, why)) {
+    error = why;
+    return false;
+  }
+  if (!exists) {
+    error = "cannot find " + path;
+    return false;
+  }
+  if (!readTapeBytes(kind, path, bytes.data(), bytes.size(), tape, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool isTapeRecorderPath(const std::string& path) {
+  const std::string extension = lowerExtension(path);
+  return extension == "tzx" || extension == "wav";
+}
+
+std::unique_ptr<TapeRecorder> openTapeRecorder(const std::string& path, std::string& error) {
+  const std::string extension = lowerExtension(path);
+  if (extension == "tzx") return std::make_unique<TzxRecorder>(path);
+  if (extension == "wav") return std::make_unique<WavRecorder>(path);
+  error = path + ": a tape to save to must be a .tzx or a .wav file";
+  return nullptr;
+}
+
+}  // namespace zx81

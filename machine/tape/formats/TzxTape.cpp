@@ -1,0 +1,161 @@
+#include "machine/tape/formats/TzxTape.h"
+
+#include <libspectrum.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "machine/tape/Zx81TapeEncoding.h"
+
+namespace zx81 {
+
+namespace {
+
+// libspectrum reports through one global function; its last message goes into our error.
+thread_local std::string lastLibspectrumMessage;
+
+libspectrum_error keepMessage(libspectrum_error error, const char* format, va_list ap) {
+  char text[256];
+  std::vsnprintf(text, sizeof text, format, ap);
+  lastLibspectrumMessage = text;
+  return error;
+}
+
+void initLibspectrum() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    libspectrum_error_function = keepMessage;
+    libspectrum_init();
+  });
+}
+
+struct TapeFree {
+  void operator()(libspectrum_tape* tape) const { libspectrum_tape_free(tape); }
+};
+
+// A tape longer than this (in 3.5 MHz T-states: four hours) is taken to loop for ever.
+constexpr uint64_t kMaxTzxTStates = uint64_t{4} * 3600 * 3'500'000;
+constexpr std::size_t kMaxEdges = std::size_t{1} << 27;
+
+constexpr char kSignature[] = "ZXTape!\x1A";
+
+uint16_t tzxTStates(uint32_t zx81TStates) {
+  return static_cast<uint16_t>((uint64_t{zx81TStates} * 14 + 6) / 13);
+}
+
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+}  // namespace
+
+bool readTzx(const uint8_t* data, std::size_t size, Tape& tape, std::string& error) {
+  initLibspectrum();
+  if (size < 10 || std::memcmp(data, kSignature, 8) != 0) {
+    error = "not a TZX file (it does not begin with the TZX signature)";
+    return false;
+  }
+  std::unique_ptr<libspectrum_tape, TapeFree> image(libspectrum_tape_alloc());
+  lastLibspectrumMessage.clear();
+  if (libspectrum_tape_read(image.get(), data, size, LIBSPECTRUM_ID_TAPE_TZX, nullptr) !=
+      LIBSPECTRUM_ERROR_NONE) {
+    error = "damaged TZX file" +
+            (lastLibspectrumMessage.empty() ? std::string() : ": " + lastLibspectrumMessage);
+    return false;
+  }
+  if (!libspectrum_tape_present(image.get())) {
+    error = "the TZX file holds no blocks";
+    return false;
+  }
+
+  tape = Tape{};
+  bool level = false;
+  uint64_t clock = 0;    // 3.5 MHz T-states since the start
+  uint64_t lastEdge = 0; // ZX81 T-states of the last level change
+  // libspectrum gives each edge as it happens, with the time until the next one: the level
+  // an edge sets lasts that long.
+  for (std::size_t edges = 0;; ++edges) {
+    libspectrum_dword tstates = 0;
+    int flags = 0;
+    if (libspectrum_tape_get_next_edge(&tstates, &flags, image.get()) != LIBSPECTRUM_ERROR_NONE) {
+      error = "damaged TZX file at " + formatTapeTime(lastEdge) +
+              (lastLibspectrumMessage.empty() ? std::string() : ": " + lastLibspectrumMessage);
+      return false;
+    }
+    bool next = (flags & LIBSPECTRUM_TAPE_FLAGS_NO_EDGE) ? level : !level;
+    if (flags & LIBSPECTRUM_TAPE_FLAGS_LEVEL_LOW) next = false;
+    if (flags & LIBSPECTRUM_TAPE_FLAGS_LEVEL_HIGH) next = true;
+    // The edge that ends a block ends its last pulse or symbol; what follows, up to the next
+    // block, is the pause after it: silence, whatever level the block left.
+    if (flags & LIBSPECTRUM_TAPE_FLAGS_BLOCK) next = false;
+    if (next != level) {
+      const uint64_t now = clock * 13 / 14;
+      tape.append(level, now - lastEdge);
+      lastEdge = now;
+      level = next;
+    }
+    clock += tstates;
+    if (clock > kMaxTzxTStates || edges > kMaxEdges) {
+      error = "the TZX file plays for more than four hours (a loop without end?)";
+      return false;
+    }
+    if (flags & LIBSPECTRUM_TAPE_FLAGS_TAPE) {
+      tape.append(level, clock * 13 / 14 - lastEdge);
+      break;
+    }
+  }
+  return true;
+}
+
+std::vector<uint8_t> tzxHeader() {
+  std::vector<uint8_t> out(kSignature, kSignature + 8);
+  out.push_back(1);   // version 1.20
+  out.push_back(20);
+  return out;
+}
+
+bool hasTzxHeader(const std::vector<uint8_t>& file) {
+  return file.size() >= 10 && std::memcmp(file.data(), kSignature, 8) == 0;
+}
+
+std::vector<uint8_t> tzxRecordingBlock(const std::vector<uint8_t>& name, const uint8_t* bytes,
+                                       std::size_t count, uint16_t pauseMs) {
+  constexpr int kMaxPulses = kZx81PulsesForOne * 2;
+  std::vector<uint8_t> body;
+  put16(body, pauseMs);
+  put32(body, 0);  // no pilot or sync symbols
+  body.push_back(0);
+  body.push_back(0);
+  put32(body, static_cast<uint32_t>((name.size() + count) * 8));
+  body.push_back(kMaxPulses);
+  body.push_back(2);  // two data symbols: 0 and 1
+  for (int pulses : {kZx81PulsesForZero, kZx81PulsesForOne}) {
+    body.push_back(3);  // the first pulse starts high
+    for (int i = 0; i < kMaxPulses; ++i) {
+      uint32_t length = 0;
+      if (i < 2 * pulses) {
+        length = (i & 1) == 0 ? kZx81PulseSignal
+                 : i + 1 < 2 * pulses ? kZx81PulseSilence
+                                      : kZx81BitSilence;
+      }
+      put16(body, tzxTStates(length));
+    }
+  }
+  body.insert(body.end(), name.begin(), name.end());
+  body.insert(body.end(), bytes, bytes + count);
+
+  std::vector<uint8_t> block{0x19};
+  put32(block, static_cast<uint32_t>(body.size()));
+  block.insert(block.end(), body.begin(), body.end());
+  return block;
+}
+
+}  // namespace zx81
