@@ -13,7 +13,8 @@ uint8_t Zx81Machine::readPort(uint16_t port) {
   for (int row = 0; row < 8; ++row) {
     if (!(select & (1u << row))) value &= keyboardRows[row];
   }
-  return static_cast<uint8_t>((value & 0x7F) | 0x60);
+  const uint8_t keys = static_cast<uint8_t>((value & 0x7F) | 0x60);
+  return tapeDeck.playing() ? static_cast<uint8_t>(keys | readTapeLevel()) : keys;
 }
 
 void Zx81Machine::writePort(uint16_t port, uint8_t) {

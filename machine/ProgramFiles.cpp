@@ -57,6 +57,7 @@ std::string Zx81Machine::buildProgramPath(const char* extension) const {
 }
 
 void Zx81Machine::saveNameTrap() {
+  saveName_ = zx81NameAt(cpu.regs.HL);
   cpu.regs.DE = cpu.regs.HL;
   convertProgramName();
   cpu.regs.DE = 1;
@@ -65,16 +66,17 @@ void Zx81Machine::saveNameTrap() {
 void Zx81Machine::saveTrap() {
   cpu.regs.PC = kRomReturn;
   cpu.memory.bytes[kReportAddress] = kReportFailed;
-  const ProgramPath path = resolveProgramPath("P");
-  if (!path.usable()) {
-    hooks_->reportFileProblem("SAVE \"" + programName_ + "\" refused: " + path.refusal);
-    return;
-  }
   const uint16_t eLine = cpu.readWord(kELine);
   // An E_LINE below the program start wraps the count; the file never runs past 0xFFFF.
   const std::size_t count =
       std::min<std::size_t>(static_cast<uint16_t>(eLine - kProgramStart + 1),
                             AddressSpace::kSize - kProgramStart);
+  const bool taped = saveToTape(count);
+  const ProgramPath path = resolveProgramPath("P");
+  if (!path.usable()) {
+    hooks_->reportFileProblem("SAVE \"" + programName_ + "\" refused: " + path.refusal);
+    return;
+  }
   const FileOutcome written =
       replaceRegularFile(path.location, cpu.memory.bytes + kProgramStart, count);
   if (!written.ok) {
@@ -82,7 +84,7 @@ void Zx81Machine::saveTrap() {
                               written.reason + "; any old file is kept");
     return;
   }
-  cpu.memory.bytes[kReportAddress] = kReportOk;
+  if (taped) cpu.memory.bytes[kReportAddress] = kReportOk;
 }
 
 void Zx81Machine::loadTrap() {
@@ -91,6 +93,7 @@ void Zx81Machine::loadTrap() {
   readPort(0xFEFE);
   writePort(0x00FF, 0);
   convertProgramName();
+  if ((tapeDeck.loaded() || !tapeProblem.empty()) && loadFromTape()) return;
 
   // "p" after "P": program files on a case-sensitive file system are often lower case.
   std::string tried;       // the files looked for, for the message

@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Z80Core.h"
 #include "host/Host.h"
 #include "host/SafeFiles.h"
 #include "machine/MachineState.h"
 #include "machine/ProgramPaths.h"
+#include "machine/tape/TapeDeck.h"
+#include "machine/tape/TapeRecorder.h"
 
 namespace zx81 {
 
@@ -115,6 +118,22 @@ class Zx81Machine {
     else cpu.runInstruction<StrictZ80>();
   }
 
+  // ---- tape (kept across resets) ----
+  // The cassette at the EAR input; with a tape in it, LOAD reads from the tape.
+  TapeDeck tapeDeck;
+  // Why the tape chosen for LOAD could not be read; LOAD "" then reports D with it.
+  std::string tapeProblem;
+  // LOAD through the ROM's own routine in real time instead of decoding at once.
+  bool realTimeTape = false;
+  // Also receives every SAVE, when set.
+  TapeRecorder* tapeRecorder = nullptr;
+
+  // Emulated time in T-states since the last reset.
+  uint64_t emulatedTStates() const {
+    return uint64_t{state.scanLineCounter} * 208 +
+           static_cast<uint64_t>(cpu.tStateCounter > 0 ? cpu.tStateCounter : 0);
+  }
+
   // ---- reset and ROM ----
   void resetMachine();
   // Reads a file into memory from address, no further than the memory that answers there.
@@ -149,6 +168,8 @@ class Zx81Machine {
 
   // ---- ports, NMI generator, vertical sync ----
   uint8_t readPort(uint16_t port);
+  // Bit 7 of an even-port read while the deck plays: the tape level.
+  uint8_t readTapeLevel();
   void writePort(uint16_t port, uint8_t value);
   void setVsync(bool on);
   void endFrame();
@@ -202,6 +223,14 @@ class Zx81Machine {
   void drawDisplayCharacter(uint8_t code, uint8_t refreshLow);
   void fillPictureRow(uint32_t position);
   uint16_t findLineEnd(uint16_t start) const;
+  // LOAD with a tape in the deck; false when the files are to be tried instead.
+  bool loadFromTape();
+  // Lets the ROM's LOAD routine run past the trap and read the tape itself.
+  void stepAsideForTape();
+  // SAVE's copy for the tape recorder, when there is one; false when it could not be made.
+  bool saveToTape(std::size_t fileBytes);
+  std::vector<uint8_t> zx81NameAt(uint16_t address) const;
+  std::vector<uint8_t> saveName_;  // the raw ZX81 name SAVE was given
 };
 
 }  // namespace zx81

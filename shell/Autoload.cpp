@@ -1,10 +1,10 @@
 #include "shell/Autoload.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "machine/tape/formats/TapeFiles.h"
 
 namespace zx81 {
 
@@ -12,11 +12,8 @@ std::vector<KeyStroke> autoloadStrokes() { return parseKeyScript("j\"\"\\n").str
 
 std::string droppedFileProblem(const std::string& path) {
   namespace fs = std::filesystem;
-  std::string extension = fs::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension != ".p" && extension != ".81") {
-    return path + " is not a program file (.p or .81)";
+  if (tapeFileKind(path) == TapeFileKind::Other) {
+    return path + " is not a program file (.p or .81) nor a tape (.tzx, .wav)";
   }
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return path + " is not a regular file";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "machine/tape/formats/TapeFiles.h"
 #include "shell/Autoload.h"
 #include "shell/HotKeyHelp.h"
 
@@ -76,6 +77,17 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   app.add_option("--screenshot", options.emulator.screenshotPath,
                  "at the end, write the screen to this PNG file")
       ->type_name("FILE.png");
+  std::string tapeSpeed = "instant";
+  app.add_option("--tape-speed", tapeSpeed,
+                 "LOAD from a tape at once (instant) or through the ROM at its own speed (real)")
+      ->check(CLI::IsMember({"instant", "real"}))
+      ->capture_default_str();
+  app.add_option("--save-tape", options.emulator.saveTapePath,
+                 "SAVE also appends the program to this tape (.tzx or .wav)")
+      ->check([](const std::string& path) {
+        return isTapeRecorderPath(path) ? std::string() : "a tape to save to must be a .tzx or a .wav file";
+      })
+      ->type_name("FILE.tzx|FILE.wav");
   std::string typed;
   CLI::Option* type =
       app.add_option("--type", typed, "keys to press in emulated time (see README)");
@@ -118,6 +130,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   }
   options.emulator.cursorJoystick = joystick == "cursor";
   if (!program.empty()) options.emulator.programName = program;
+  options.emulator.realTimeTape = tapeSpeed == "real";
   options.emulator.cpuMode = *parseCpuMode(cpu);
   if (runForOption->count() > 0) {
     options.emulator.runForLines = secondsToLines(runFor);

@@ -6,6 +6,8 @@
 
 #include "host/PngWriter.h"
 #include "host/ScanCodes.h"
+#include "machine/tape/formats/TapeFiles.h"
+#include "shell/TapeChoice.h"
 
 namespace zx81 {
 
@@ -38,7 +40,17 @@ int Emulator::run() {
 }
 
 void Emulator::startUp() {
-  if (options_.programName) machine_.setProgramName(*options_.programName);
+  machine_.realTimeTape = options_.realTimeTape;
+  if (options_.programName) {
+    const std::string problem = chooseProgramOrTape(machine_, *options_.programName);
+    if (!problem.empty()) std::fprintf(stderr, "zx81: %s\n", problem.c_str());
+  }
+  if (!options_.saveTapePath.empty()) {
+    std::string error;
+    tapeRecorder_ = openTapeRecorder(options_.saveTapePath, error);
+    if (!tapeRecorder_) std::fprintf(stderr, "zx81: --save-tape: %s\n", error.c_str());
+    machine_.tapeRecorder = tapeRecorder_.get();
+  }
   host_.installKeyboardHandler();
   machine_.state.speedSetting = options_.paced ? kSpeedPaced : kSpeedUnpaced;
   initVideo();

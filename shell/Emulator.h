@@ -25,6 +25,8 @@ struct EmulatorOptions {
   CpuMode cpuMode = CpuMode::Strict;
   bool cursorJoystick = false;  // the cursor keys and right Ctrl as a cursor joystick
   int ramKilobytes = 16;        // RAM fitted from 0x4000
+  bool realTimeTape = false;   // LOAD from a tape through the ROM, at the tape's own speed
+  std::string saveTapePath;    // empty: SAVE writes only the program file
 };
 
 inline constexpr const char* kCreditsBanner =
@@ -101,6 +103,7 @@ class Emulator final : public MachineHooks {
   KeyScript* script_;
   Zx81Machine machine_;
   Debugger debugger_;
+  std::unique_ptr<TapeRecorder> tapeRecorder_;
   uint64_t blocksRun_ = 0;  // 256-line points since start-up; resets leave it alone
   std::unique_ptr<KeyScript> autoload_;  // LOAD "" after a dropped file's reset
   TitleFacts titleFacts_;

@@ -11,6 +11,7 @@
 #include "host/ScanCodes.h"
 #include "shell/Autoload.h"
 #include "shell/Emulator.h"
+#include "shell/TapeChoice.h"
 
 namespace zx81 {
 
@@ -95,8 +96,12 @@ void Emulator::loadDroppedProgram(const std::string& path) {
                  problem.c_str());
     return;
   }
+  if (const std::string problem = chooseProgramOrTape(machine_, path, true); !problem.empty()) {
+    std::fprintf(stderr, "zx81: dropped file not loaded: %s; the machine goes on as it was\n",
+                 problem.c_str());
+    return;
+  }
   std::fprintf(stderr, "zx81: loading %s\n", path.c_str());
-  machine_.setProgramName(path);
   machine_.resetMachine();
   machine_.rebuildKeyboardRows();
   debugger_.selectRunMode(RunMode::Normal);

@@ -36,8 +36,11 @@ class TestHooks : public MachineHooks {
   uint64_t framesPresented = 0;
   BackBuffer lastFrame{};  // the BackBuffer as the last presentFrame saw it
 
+  std::vector<std::string> fileProblems;  // what reportFileProblem was told, in order
+
   void presentFrame() override;
   [[noreturn]] void illegalInstruction() override;
+  void reportFileProblem(const std::string& message) override { fileProblems.push_back(message); }
 };
 
 class MachineRunner {
