@@ -222,3 +222,24 @@ TEST(TapeFiles, ARecorderLeavesAFileOfAnotherKindAlone) {
 
 }  // namespace
 }  // namespace zx81
+
+namespace zx81 {
+namespace {
+
+TEST(TapeFiles, OnlyRegularFilesThatAreThereAreRead) {
+  const std::string folder = test::processTempDir() + "folder.tzx";
+  std::filesystem::create_directories(folder);
+  Tape tape;
+  std::string error;
+  EXPECT_FALSE(readTapeFile(folder, tape, error));
+  EXPECT_NE(error.find("folder.tzx"), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(readTapeFile(test::processTempDir() + "missing.wav", tape, error));
+  EXPECT_NE(error.find("cannot find"), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(readTapeFile(test::processTempDir() + "notes.txt", tape, error));
+  EXPECT_NE(error.find("neither a program file"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace zx81

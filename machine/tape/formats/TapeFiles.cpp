@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <vector>
 
-#include "host/Files.h"
+#include "host/SafeFiles.h"
 #include "machine/tape/Zx81TapeEncoding.h"
 #include "machine/tape/formats/AudioTape.h"
 #include "machine/tape/formats/TzxTape.h"
@@ -28,30 +25,37 @@ std::string lowerExtension(const std::string& path) {
   return extension;
 }
 
-// Whole regular files only, and not of absurd size; a missing file is not an error here
-// (exists is false).
+// Whole regular files only (through the safe file access), and not of absurd size; a
+// missing file is not an error here (exists is false).
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& exists,
                    std::string& error) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  exists = !ec && std::filesystem::exists(status);
+  const FileLocation location = FileLocation::userPath(path);
+  const ReadOutcome probe = readRegularFile(location, nullptr, 0);
+  exists = !probe.missing();
   if (!exists) return true;
-  if (!std::filesystem::is_regular_file(status)) {
-    error = path + " is not a regular file";
+  if (!probe.ok) {
+    error = path + ": " + probe.reason;
     return false;
   }
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxTapeFileBytes) {
-    error = ec ? path + ": " + ec.message() : path + " is larger than 1 GB";
+  if (probe.fileSize > kMaxTapeFileBytes) {
+    error = path + " is larger than 1 GB";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  bytes.resize(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    error = "cannot read " + path;
+  bytes.resize(static_cast<std::size_t>(probe.fileSize));
+  const ReadOutcome read = readRegularFile(location, bytes.data(), bytes.size());
+  if (!read.ok) {
+    error = path + ": " + read.reason;
     return false;
   }
+  bytes.resize(read.bytes);
   return true;
+}
+
+bool replaceWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                      std::string& error) {
+  const FileOutcome written = replaceRegularFile(FileLocation::userPath(path), bytes.data(), bytes.size());
+  if (!written.ok) error = "cannot write " + path + ": " + written.reason + "; any old file is kept";
+  return written.ok;
 }
 
 // ZX81 pulses are the shorter level; a recording made upside down has them the other way.
@@ -81,11 +85,7 @@ class TzxRecorder final : public TapeRecorder {
     }
     const std::vector<uint8_t> block = tzxRecordingBlock(name, bytes, count, kTzxPauseMs);
     file.insert(file.end(), block.begin(), block.end());
-    if (!writeFile(path_, file.data(), file.size())) {
-      error = "cannot write " + path_ + "; any old file is kept";
-      return false;
-    }
-    return true;
+    return replaceWholeFile(path_, file, error);
   }
 
  private:
@@ -113,11 +113,7 @@ class WavRecorder final : public TapeRecorder {
     samples.insert(samples.end(), added.begin(), added.end());
     std::vector<uint8_t> wav;
     if (!encodeWav(samples, rate, wav, error)) return false;
-    if (!writeFile(path_, wav.data(), wav.size())) {
-      error = "cannot write " + path_ + "; any old file is kept";
-      return false;
-    }
-    return true;
+    return replaceWholeFile(path_, wav, error);
   }
 
  private:
