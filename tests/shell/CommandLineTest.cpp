@@ -162,3 +162,24 @@ TEST(CommandLine, RamAndJoystickDefaultToTheUsualMachine) {
 
 }  // namespace
 }  // namespace zx81
+
+namespace zx81 {
+namespace {
+
+TEST(CommandLine, TapeOptionsReachTheirFieldsAndBadOnesAreRefused) {
+  const Parsed p = parse({"--tape-speed", "real", "--save-tape", "out.TZX", "game.tzx"});
+  ASSERT_FALSE(p.exit.has_value()) << p.err;
+  EXPECT_TRUE(p.options.emulator.realTimeTape);
+  EXPECT_EQ(p.options.emulator.saveTapePath, "out.TZX");
+  EXPECT_FALSE(parse({}).options.emulator.realTimeTape);
+  for (const auto& args : {std::vector<std::string>{"--tape-speed", "fast"},
+                           std::vector<std::string>{"--save-tape", "out.mp3"},
+                           std::vector<std::string>{"--save-tape", "out"}}) {
+    const Parsed bad = parse(args);
+    EXPECT_EQ(bad.exit, kExitUsage) << args[0] << " " << args[1];
+    EXPECT_FALSE(bad.err.empty());
+  }
+}
+
+}  // namespace
+}  // namespace zx81
