@@ -162,14 +162,14 @@ bool SdlHost::toggleFullscreen() {
     SDL_SetWindowSize(window_, kFrameWidth * windowScale_, kFrameHeight * windowScale_);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   } else {
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    // Without a window manager to honour the flag the window takes the display's size
-    // itself.
+    // Without a window manager to honour the flag the window must take the display's size
+    // itself, and SDL resizes only a window that is not yet fullscreen.
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0) {
       SDL_SetWindowPosition(window_, 0, 0);
       SDL_SetWindowSize(window_, mode.w, mode.h);
     }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
   shownValid_ = false;
   present();

@@ -1,0 +1,144 @@
+// The window as a user meets it, under a virtual X server, driven by real X key events
+// (xdotool): the scale, F11, F12, F3, Pause and the title.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ProcessSupport.h"
+
+namespace zx81::testing {
+namespace {
+
+struct WindowRun {
+  std::string log;  // what the script saw: "geometry WxH", "title ...", "exit N"
+  std::string err;  // the emulator's standard error
+};
+
+bool haveWindowTools() {
+  return std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+// Starts the emulator in a 1024x768 virtual screen with the options, in dir, runs the
+// actions (bash, with tap KEY, geometry_is WxH and title_is TEXT, each of which waits up to
+// five seconds and logs what it saw), then presses Escape.
+WindowRun runWindow(const std::string& options, const std::string& actions, const fs::path& dir) {
+  const fs::path script = dir / "actions.sh";
+  const fs::path err = dir / "zx81.err";
+  const fs::path log = dir / "actions.log";
+  std::ofstream(script) << R"sh(#!/bin/bash
+cd )sh" << quote(dir.string()) << R"sh(
+)sh" << quote(std::string(ZX81_BUILD_DIR) + "/zx81") << " " << options << " >/dev/null 2>"
+                        << quote(err.string()) << R"sh( &
+pid=$!
+w=$(timeout 10 xdotool search --sync --name '^zx81' | head -1)
+if [ -z "$w" ]; then echo "no window"; kill $pid; wait $pid; exit 0; fi
+xdotool windowfocus --sync $w 2>/dev/null
+tap() { xdotool keydown $1; sleep 0.15; xdotool keyup $1; }
+geometry() { xdotool getwindowgeometry $w | sed -n 's/.*Geometry: //p'; }
+title() { xdotool getwindowname $w; }
+geometry_is() {
+  for i in $(seq 100); do [ "$(geometry)" = "$1" ] && break; sleep 0.05; done
+  echo "geometry $(geometry)"
+}
+title_is() {
+  for i in $(seq 100); do [ "$(title)" = "$1" ] && break; sleep 0.05; done
+  echo "title $(title)"
+}
+)sh" << actions << R"sh(
+tap Escape
+for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+if kill -0 $pid 2>/dev/null; then echo "still running after Escape"; kill $pid; fi
+wait $pid
+echo "exit $?"
+)sh";
+  fs::permissions(script, fs::perms::owner_all, fs::perm_options::add);
+  const std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' " + quote(script.string()) +
+                              " >" + quote(log.string()) + " 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return {slurp(log), slurp(err)};
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+    if (!haveWindowTools()) GTEST_SKIP() << "no xvfb-run or xdotool";
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir = fs::path(zx81::test::processTempDir()) / ("window-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  std::string rom() const { return "--rom " + quote(sharedRom()); }
+  fs::path dir;
+};
+
+TEST_F(WindowTest, TheDefaultScaleIsTheLargestThatFitsTheScreen) {
+  const WindowRun run = runWindow("--paced " + rom(), "geometry_is 960x600", dir);
+  EXPECT_NE(run.log.find("geometry 960x600\n"), std::string::npos) << run.log << run.err;
+  EXPECT_NE(run.log.find("exit 0\n"), std::string::npos) << run.log;
+}
+
+TEST_F(WindowTest, AScaleLargerThanTheScreenIsLoweredWithAMessage) {
+  const WindowRun run = runWindow("--paced --scale 32 " + rom(), "geometry_is 960x600", dir);
+  EXPECT_NE(run.log.find("geometry 960x600\n"), std::string::npos) << run.log;
+  EXPECT_NE(run.err.find("--scale 32 makes a 10240x6400 window, larger than the screen's "
+                         "usable 1024x768; using --scale 3"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST_F(WindowTest, F11GoesFullscreenAndBack) {
+  const WindowRun run = runWindow("--paced " + rom(),
+                                  "geometry_is 960x600\n"
+                                  "tap F11; geometry_is 1024x768\n"
+                                  "tap F11; geometry_is 960x600",
+                                  dir);
+  EXPECT_NE(run.log.find("geometry 960x600\ngeometry 1024x768\ngeometry 960x600\n"),
+            std::string::npos)
+      << run.log << run.err;
+}
+
+TEST_F(WindowTest, F12WritesAScreenshotIntoTheCurrentDirectoryAndSaysSo) {
+  const WindowRun run = runWindow("--paced " + rom(),
+                                  "sleep 3; tap F12\n"
+                                  "for i in $(seq 100); do ls zx81-*.png >/dev/null 2>&1 && "
+                                  "break; sleep 0.05; done",
+                                  dir);
+  std::string made;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("zx81-", 0) == 0 && name.size() == 24 && name.ends_with(".png")) made = name;
+  }
+  ASSERT_NE(made, "") << run.log << run.err;
+  EXPECT_NE(run.err.find("screenshot written to " + made), std::string::npos) << run.err;
+  // The ROM's K cursor, seen by the screen reader.
+  EXPECT_NE(screenText(readPng((dir / made).string())).find("k"), std::string::npos);
+}
+
+TEST_F(WindowTest, TheTitleNamesTheProgramTheSpeedAndThePause) {
+  const std::string program = std::string(ZX81_SHARED_DIR) + "/programs/frogging.p";
+  const WindowRun run = runWindow("--paced " + rom() + " " + quote(program),
+                                  "title_is 'zx81 - frogging.p - paced'\n"
+                                  "tap F3; title_is 'zx81 - frogging.p - unpaced'\n"
+                                  "tap Pause; title_is 'zx81 - frogging.p - unpaced - paused'\n"
+                                  "tap Pause; title_is 'zx81 - frogging.p - unpaced'\n"
+                                  "tap F10; title_is 'zx81 - frogging.p - unpaced - debugger'\n"
+                                  "tap Escape; title_is 'zx81 - frogging.p - unpaced'",
+                                  dir);
+  EXPECT_NE(run.log.find("title zx81 - frogging.p - paced\n"
+                         "title zx81 - frogging.p - unpaced\n"
+                         "title zx81 - frogging.p - unpaced - paused\n"
+                         "title zx81 - frogging.p - unpaced\n"
+                         "title zx81 - frogging.p - unpaced - debugger\n"
+                         "title zx81 - frogging.p - unpaced\n"
+                         "exit 0\n"),
+            std::string::npos)
+      << run.log << run.err;
+}
+
+}  // namespace
+}  // namespace zx81::testing

@@ -1,0 +1,118 @@
+// The window host itself, on SDL's offscreen driver (asked for by name, so that no display
+// is needed): the scale it chooses, a file dropped on it, and a dropped program loaded by
+// the emulator around it.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "host/SdlHost.h"
+#include "shell/Emulator.h"
+#include "support/MachineRunner.h"
+#include "support/ProcessTempDir.h"
+#include "support/ScreenReader.h"
+
+namespace zx81 {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScaleCase {
+  int requested, width, height, chosen;
+  bool noted;
+};
+
+class WindowScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(WindowScaleTest, FitsTheUsableArea) {
+  const ScaleCase& c = GetParam();
+  std::string note;
+  EXPECT_EQ(chooseWindowScale(c.requested, c.width, c.height, note), c.chosen);
+  EXPECT_EQ(!note.empty(), c.noted) << note;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowScaleTest,
+    ::testing::Values(ScaleCase{0, 1024, 768, 3, false},   // 960 x 600
+                      ScaleCase{0, 1920, 1040, 5, false},  // a desktop with a panel
+                      ScaleCase{0, 1280, 720, 3, false},   // 720 / 200 = 3.6
+                      ScaleCase{0, 300, 150, 1, false},    // never below 1
+                      ScaleCase{2, 1024, 768, 2, false},
+                      ScaleCase{3, 1024, 768, 3, false},
+                      ScaleCase{4, 1024, 768, 3, true},
+                      ScaleCase{32, 1024, 768, 3, true}));
+
+class OffscreenSdl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    host = SdlHost::create(SdlOptions{}, error);
+    ASSERT_NE(host, nullptr) << error;
+  }
+  static void drop(const std::string& path) {
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str());
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  }
+  std::unique_ptr<SdlHost> host;
+};
+
+TEST_F(OffscreenSdl, ADroppedFileIsHandedOutOnce) {
+  host->setGraphicsMode();
+  EXPECT_EQ(host->takeDroppedFile(), "");
+  drop("/some/where/GAME.P");
+  host->idle();  // fetches the events
+  EXPECT_EQ(host->takeDroppedFile(), "/some/where/GAME.P");
+  EXPECT_EQ(host->takeDroppedFile(), "");
+}
+
+TEST_F(OffscreenSdl, OfSeveralDroppedFilesTheLastIsLoaded) {
+  host->setGraphicsMode();
+  drop("ONE.P");
+  drop("TWO.P");
+  host->idle();
+  EXPECT_EQ(host->takeDroppedFile(), "TWO.P");
+}
+
+TEST_F(OffscreenSdl, TheFullscreenToggleNeedsAWindow) {
+  EXPECT_FALSE(host->toggleFullscreen());
+  host->setGraphicsMode();
+  EXPECT_TRUE(host->toggleFullscreen());
+  EXPECT_TRUE(host->toggleFullscreen());
+}
+
+// A program that saved itself from its own line, made with the ROM; dropped on the window,
+// it is loaded and runs without a key from the user.
+TEST_F(OffscreenSdl, ADroppedSelfStartingProgramRuns) {
+  if (!fs::exists(test::sharedRomPath())) GTEST_SKIP() << "no ROM";
+  const fs::path dir = fs::path(test::processTempDir()) / "drop";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    test::MachineRunner maker;
+    maker.machine.programDirectory = dir.string();
+    ASSERT_TRUE(maker.runUntil([&] { return maker.screenText()[23] == "k"; }, 300));
+    maker.type("10S\"DROP\"\n");      // 10 SAVE "DROP"
+    maker.type("20P\"DROP RAN\"\n");  // 20 PRINT "DROP RAN"
+    maker.type("R\n");
+    ASSERT_TRUE(maker.runUntil([&] { return fs::exists(dir / "DROP.P"); }, 600));
+  }
+  EmulatorOptions options;
+  options.romPath = test::sharedRomPath();
+  options.runForLines = 9 * kScanLinesPerSecond;
+  Emulator emulator(*host, options);
+  drop((dir / "DROP.P").string());
+  EXPECT_EQ(emulator.run(), 0);
+  EXPECT_EQ(emulator.machine().programName(), (dir / "DROP.P").string());
+  const std::vector<std::string> lines = test::readScreenText(emulator.machine());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "DROP RAN") << test::joinScreenText(lines);
+}
+
+}  // namespace
+}  // namespace zx81
