@@ -148,6 +148,46 @@ TEST_F(AutoloadTest, AOneKilobyteProgramRunsOnTheOneKilobyteMachine) {
   EXPECT_EQ(text.rfind("ONEK RAN\n", 0), 0u) << text << err;
 }
 
+// The first screen line after typing keys headless for some seconds.
+std::string firstLineAfter(const std::string& options, const std::string& keys, double seconds) {
+  const std::string shot = tempPath("first-line.png");
+  const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) + " " + options +
+                                     " --type " + quote(keys) + " --run-for " +
+                                     std::to_string(seconds) + " --screenshot " + quote(shot));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string text = screenText(readPng(shot));
+  return text.substr(0, text.find('\n'));
+}
+
+TEST(CommandLineProcess, TheCursorJoystickTypesDigitsFromTheArrowKeysAndRightCtrl) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  // PRINT, then left down up right fire: 5 6 7 8 0.
+  const std::string keys = "p{left}{down}{up}{right}{rctrl}\\n";
+  EXPECT_EQ(firstLineAfter("--joystick cursor", keys, 8), "56780");
+  // Without it the cursor keys only move the cursor and right Ctrl is no ZX81 key.
+  EXPECT_EQ(firstLineAfter("", keys, 8), "");
+}
+
+struct RamTop {
+  int kilobytes;
+  const char* ramTop;
+};
+
+class RamOptionTest : public ::testing::TestWithParam<RamTop> {};
+
+// PRINT PEEK 16388+256*PEEK 16389: RAMTOP as the ROM's memory test left it.
+TEST_P(RamOptionTest, TheRomsMemoryTestFindsTheFittedRam) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  EXPECT_EQ(firstLineAfter("--ram " + std::to_string(GetParam().kilobytes),
+                           "p{shift+enter}o16388+256{shift+b}{shift+enter}o16389\\n", 12),
+            GetParam().ramTop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RamOptionTest,
+                         ::testing::Values(RamTop{1, "17408"}, RamTop{2, "18432"},
+                                           RamTop{16, "32768"}),
+                         [](const auto& info) { return std::to_string(info.param.kilobytes) + "K"; });
+
 // ---- scripts/run.sh ----
 
 // run.sh in a copy of the project's layout whose setup, cmake and emulator only say where
