@@ -3,8 +3,10 @@
 // text-row trap are part of every frame), in FAST mode (no picture while the program runs)
 // and idle at the FAST-mode prompt (the ROM draws frame after frame while it waits for a
 // key). Each case runs a fixed stretch of emulated time several times; the best counts.
+// The FAST loop runs once more with 1K of RAM, where every write above 0x3FFF lands in all
+// the copies of the kilobyte, and is set against the 16K run.
 //
-//   rom-bench [ROM [slow|fast|idle]]    (a second argument runs only that case, for profiling)
+//   rom-bench [ROM [slow|fast|idle|fast1k]]    (a second argument runs only that case)
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +46,7 @@ struct Case {
   const char* name;
   std::string script;
   Check check;
+  int ramKilobytes = 16;
 };
 
 struct Result {
@@ -78,8 +81,10 @@ double counterValue(const Zx81Machine& m) {
 
 class Runner {
  public:
-  Runner(const std::string& rom, const std::string& text) : script_(strokes(text)) {
+  Runner(const std::string& rom, const std::string& text, int ramKilobytes)
+      : script_(strokes(text)) {
     options_.romPath = rom;
+    options_.ramKilobytes = ramKilobytes;
     emulator_ = std::make_unique<Emulator>(host_, options_, &script_);
     emulator_->startUp();
     if (emulator_->machine().romBytesRead != 8192) {
@@ -132,7 +137,7 @@ double observe(const Zx81Machine& m, Check check) {
 }
 
 Result measure(const std::string& rom, const Case& c) {
-  Runner runner(rom, c.script);
+  Runner runner(rom, c.script, c.ramKilobytes);
   runner.runUntilScriptDone();
   Result result;
   result.firstValue = observe(runner.machine(), c.check);
@@ -165,18 +170,24 @@ int main(int argc, char** argv) {
       {"slow", "SLOW, counter loop", kCounterLoop, Check::Counter},
       {"fast", "FAST, counter loop", std::string(kFast) + kCounterLoop, Check::Counter},
       {"idle", "FAST, idle at prompt", kFast, Check::Frames},
+      {"fast1k", "FAST, counter loop, 1K", std::string(kFast) + kCounterLoop, Check::Counter, 1},
   };
   std::printf("rom-bench: %s, %d rounds of %.0f emulated seconds each, best round\n", rom.c_str(),
               kRounds, kStretchSeconds);
   bool ok = true;
   const std::string only = argc > 2 ? argv[2] : "";
+  double fast16kSeconds = 0;
   for (const Case& c : cases) {
     if (!only.empty() && only != c.key) continue;
     const Result r = measure(rom, c);
+    if (std::string(c.key) == "fast") fast16kSeconds = r.bestSeconds;
     ok = ok && r.ok;
     std::printf("  %-22s: %7.1f x real time, %5.0f frames per emulated second", c.name,
                 kStretchSeconds / r.bestSeconds, r.framesPerSecond);
-    if (c.check == Check::Counter) {
+    if (c.ramKilobytes != 16 && fast16kSeconds > 0) {
+      std::printf("  (I from %.0f to %.0f; %.2f of the 16K speed)\n", r.firstValue, r.lastValue,
+                  fast16kSeconds / r.bestSeconds);
+    } else if (c.check == Check::Counter) {
       std::printf("  (I from %.0f to %.0f)\n", r.firstValue, r.lastValue);
     } else {
       std::printf("  (FRAMES from %.0f to %.0f)\n", r.firstValue, r.lastValue);
