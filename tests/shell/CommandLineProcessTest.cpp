@@ -86,6 +86,18 @@ TEST(CommandLineProcess, ContradictoryOptionsAreRefusedWithCodeTwo) {
   }
 }
 
+TEST(CommandLineProcess, HelpListsEveryHotKeyAndWhatItDoes) {
+  const ProcessRun run = runEmulator("--help");
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* line : {"F10        open the debugger", "F1         reset the ZX81",
+                           "F2         next colour scheme", "keypad +   switch between unpaced",
+                           "F3         the same as keypad +", "F11        fullscreen on or off",
+                           "F12        write the screen to zx81-YYYYMMDD-HHMMSS.png",
+                           "Pause      pause emulation", "Escape     end the program"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  }
+}
+
 // ---- --autoload ----
 
 class AutoloadTest : public ::testing::Test {
