@@ -16,6 +16,7 @@ inline constexpr const char* kHotKeyHelp =
     "             on release\n"
     "  Pause      pause emulation, on release; Pause again resumes\n"
     "  Escape     end the program (so does closing the window)\n"
-    "A program file dropped on the window resets the ZX81 and loads it as --autoload does.\n";
+    "A program file or tape dropped on the window resets the ZX81 and loads it as --autoload\n"
+    "does.\n";
 
 }  // namespace zx81
