@@ -3,6 +3,9 @@
 // routine (or a program's loader) read the EAR input as the tape plays. SAVE's copy for
 // the tape recorder.
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/Flags.h"
 #include "machine/Zx81Machine.h"
 #include "machine/tape/Zx81TapeEncoding.h"
@@ -115,7 +118,15 @@ bool Zx81Machine::loadFromTape() {
       cpu.memory.bytes[kReportAddress] = kReportFailed;
       return true;
     }
-    std::memcpy(cpu.memory.bytes + kProgramStart, recording.bytes.data(), count);
+    // With less than 16K fitted only the RAM there takes the bytes, as with a program file.
+    const std::size_t room = memoryEndFrom(kProgramStart) - kProgramStart;
+    if (count > room) {
+      hooks_->reportFileProblem("LOAD: the recording " + title + " holds " +
+                                std::to_string(count) + " bytes; only the first " +
+                                std::to_string(room) + " fit from 0x4009 and were loaded");
+    }
+    std::memcpy(cpu.memory.bytes + kProgramStart, recording.bytes.data(), std::min(count, room));
+    mirrorFittedRam();
     // The tape plays on, for a loader in the program that reads what follows.
     tapeDeck.seek(recording.endLevel);
     tapeDeck.play(emulatedTStates());

@@ -355,5 +355,23 @@ TEST_F(TapeLoading, ATapeThatCouldNotBeReadMakesLoadReportD) {
   EXPECT_NE(problems().find("broken.tzx: damaged TZX file"), std::string::npos) << problems();
 }
 
+// With 1K fitted, LOAD at once from a tape stores what the kilobyte holds, as a program
+// file's LOAD does, says what was left out, and every copy of the kilobyte shows it.
+TEST_F(TapeLoading, AnInstantLoadIntoOneKilobyteFillsOnlyTheRamAndItsCopies) {
+  m.setRamSize(1);
+  runner->reset();
+  boot();
+  insertFile(sampleProgram("dignut.p"));  // 3,836 bytes: far more than 1K
+  ASSERT_TRUE(enterAndRunUntilPc("J\"\"", {kAfterTrap}, 10 * kLinesPerSecond)) << problems();
+  EXPECT_NE(problems().find("only the first 1015 fit"), std::string::npos) << problems();
+  const std::vector<uint8_t> bytes = readBytes(sampleProgram("dignut.p"));
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 1015, m.cpu.memory.bytes + 0x4009));
+  for (uint32_t copy = 0x4400; copy < 0x10000; copy += 0x400) {
+    if (copy >= 0x8000 && copy < 0xC000) continue;  // the ROM's echo
+    EXPECT_EQ(std::memcmp(m.cpu.memory.bytes + copy, m.cpu.memory.bytes + 0x4000, 0x400), 0)
+        << std::hex << copy;
+  }
+}
+
 }  // namespace
 }  // namespace zx81
