@@ -2,6 +2,7 @@
 // (xdotool): the scale, F11, F12, F3, Pause and the title.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,9 +57,15 @@ wait $pid
 echo "exit $?"
 )sh";
   fs::permissions(script, fs::perms::owner_all, fs::perm_options::add);
-  const std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' " + quote(script.string()) +
-                              " >" + quote(log.string()) + " 2>/dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  // xvfb-run -a races other servers started at the same moment for the same display
+  // number: pick one from the process id, and another if that one was taken.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int display = 100 + (static_cast<int>(getpid()) * 7 + attempt * 131) % 5000;
+    const std::string command = "xvfb-run -n " + std::to_string(display) +
+                                " -s '-screen 0 1024x768x24' " + quote(script.string()) + " >" +
+                                quote(log.string()) + " 2>/dev/null";
+    if (std::system(command.c_str()) == 0 && slurp(log).find("exit ") != std::string::npos) break;
+  }
   return {slurp(log), slurp(err)};
 }
 
