@@ -1,10 +1,14 @@
 // core-bench: runs one CPU-bound Z80 workload (bench/workload.asm) to the end on this core
 // (flat configuration) in its strict and its full mode and on the reference Z80
-// (libz80ex), and prints the emulated MHz of each and each mode's ratio to the reference. Both runs must print the same checksum after the same number of
-// T-states, or the figures mean nothing and the benchmark fails.
+// (libz80ex), and prints the emulated MHz of each and each mode's ratio to the reference.
+// All runs must print the same output after the same number of T-states, or the figures
+// mean nothing and the benchmark fails.
 //
 // usage: core-bench [WORKLOAD.COM] [--repeat N]   (best of N runs each, default 3)
+// A workload that the strict mode cannot run (build/core-fixtures/exerciser-full.com)
+// compares the full mode alone.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,21 +129,34 @@ int main(int argc, char** argv) {
     if (i == 0 || f.seconds < ref.seconds) ref = f;
   }
 
+  // The output itself when it is one line, else its first line and the number of lines.
   const auto line = [](const char* name, const Result& r) {
+    std::string shown = r.output;
+    const std::size_t lines = static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n'));
+    if (lines > 1) shown = shown.substr(0, shown.find('\n')) + " ... (" + std::to_string(lines) + " lines)\n";
     std::printf("%-12s: %12llu T-states in %.3f s = %8.1f emulated MHz, output %s", name,
-                static_cast<unsigned long long>(r.tStates), r.seconds, mhz(r), r.output.c_str());
+                static_cast<unsigned long long>(r.tStates), r.seconds, mhz(r), shown.c_str());
   };
   std::printf("workload: %s (best of %d runs each)\n", path.c_str(), repeat);
-  line("strict mode", strict);
+  const auto agrees = [&](const Result& r) {
+    return !r.illegal && r.output == ref.output && r.tStates == ref.tStates;
+  };
+  // A workload with undocumented opcodes (the full exerciser, say) stops the strict mode:
+  // then only the full mode is compared.
+  if (strict.illegal) {
+    std::printf("%-12s: stopped at an opcode outside the documented set\n", "strict mode");
+  } else {
+    line("strict mode", strict);
+  }
   line("full mode", full);
   line("libz80ex", ref);
-  std::printf("ratio       : strict %.2fx, full %.2fx the reference (full / strict %.3f)\n",
-              mhz(strict) / mhz(ref), mhz(full) / mhz(ref), mhz(full) / mhz(strict));
-  bool same = true;
-  for (const Result* r : {&strict, &full}) {
-    same = same && !r->illegal && r->output == ref.output && r->tStates == ref.tStates;
+  if (strict.illegal) {
+    std::printf("ratio       : full %.2fx the reference\n", mhz(full) / mhz(ref));
+  } else {
+    std::printf("ratio       : strict %.2fx, full %.2fx the reference (full / strict %.3f)\n",
+                mhz(strict) / mhz(ref), mhz(full) / mhz(ref), mhz(full) / mhz(strict));
   }
-  if (!same) {
+  if (!agrees(full) || (!strict.illegal && !agrees(strict))) {
     std::fprintf(stderr, "core-bench: the cores did not do the same work\n");
     return 1;
   }

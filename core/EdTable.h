@@ -205,10 +205,35 @@ struct EdTable {
   // S, Z, bits 5 and 3 of a byte, and its parity.
   static uint8_t sz53p(uint8_t v) { return static_cast<uint8_t>(SzpFlagTable[v] | (v & kF53)); }
 
-  // A pass that goes round again leaves MEMPTR one past the instruction's first byte.
+  // A pass that goes round again leaves MEMPTR one past the instruction's first byte, and
+  // on the silicon bits 5 and 3 then come from bits 13 and 11 of PC (back at the ED).
   static void repeatBlockFull(Core& c) {
     repeatBlock(c);
     c.memptr = static_cast<uint16_t>(c.regs.PC + 1);
+    c.regs.F = static_cast<uint8_t>((c.regs.F & ~kF53) | ((c.regs.PC >> 8) & kF53));
+  }
+
+  // A block I/O pass that goes round again: bits 5 and 3 from PC as above; P/V and, after
+  // a carry, H change as the silicon's interrupted pass leaves them: with a carry, H tells
+  // whether B's low digit wrapped in the direction bit 7 of the byte moved gives (N), and
+  // P/V takes the parity of that B +/- 1; without one, of B alone.
+  static void repeatBlockIoFull(Core& c, uint8_t v) {
+    repeatBlock(c);
+    Z80Registers& r = c.regs;
+    unsigned f = (r.F & ~kF53) | ((r.PC >> 8) & kF53);
+    unsigned parityOf = r.B;
+    if (f & FlagC) {
+      f &= ~FlagH;
+      if (v & 0x80) {
+        parityOf = r.B - 1u;
+        if ((r.B & 0x0F) == 0x00) f |= FlagH;
+      } else {
+        parityOf = r.B + 1u;
+        if ((r.B & 0x0F) == 0x0F) f |= FlagH;
+      }
+    }
+    f ^= (SzpFlagTable[parityOf & 7] ^ FlagPV) & FlagPV;
+    r.F = static_cast<uint8_t>(f);
   }
 
   template <bool Down, bool Repeat>
@@ -269,7 +294,7 @@ struct EdTable {
     --r.B;
     blockIoFlagsFull(r, v, static_cast<uint8_t>(Down ? r.C - 1 : r.C + 1));
     if constexpr (Repeat) {
-      if (r.B) repeatBlock(c);
+      if (r.B) repeatBlockIoFull(c, v);
     }
   }
 
@@ -285,7 +310,7 @@ struct EdTable {
     r.HL = static_cast<uint16_t>(Down ? r.HL - 1 : r.HL + 1);
     blockIoFlagsFull(r, v, r.L);
     if constexpr (Repeat) {
-      if (r.B) repeatBlock(c);
+      if (r.B) repeatBlockIoFull(c, v);
     }
   }
 

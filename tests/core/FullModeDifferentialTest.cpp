@@ -257,6 +257,10 @@ class FullDifferential {
       if (want.PC == haltAt + 1) want.PC = ours.PC;
     }
 
+    // Where the ED byte is in the instruction (9: none).
+    const std::size_t edAt = shown[0] == 0xED ? 0 : shown.size() == 3 && shown[1] == 0xED ? 1 : 9;
+    if (edAt + 1 < shown.size()) maskRepeatingBlockFlags(shown[edAt + 1], s, bytes, want);
+
     char buf[200];
     auto check = [&](const char* reg, unsigned o, unsigned w) {
       if (o != w) {
@@ -308,7 +312,6 @@ class FullDifferential {
 
     // IN B,(C) and IN C,(C): the silicon leaves MEMPTR at the port address + 1 (BC as it
     // was before the load); the reference takes BC after the byte read has replaced B or C.
-    const std::size_t edAt = shown[0] == 0xED ? 0 : shown.size() == 3 && shown[1] == 0xED ? 1 : 9;
     const bool inBorC = edAt + 1 < shown.size() && (shown[edAt + 1] == 0x40 || shown[edAt + 1] == 0x48);
     if (inBorC) {
       ++masks["IN B,(C) / IN C,(C): MEMPTR from BC before the load (the reference: after)"];
@@ -318,6 +321,50 @@ class FullDifferential {
       probeMemptr(name, where, ours, want);
     }
     restoreAll(s.PC, bytes.size());
+  }
+
+  // A repeating block instruction that goes round again: the silicon (measured on NMOS
+  // Z80s, 2018) takes bits 5 and 3 from bits 13 and 11 of PC, now back at the ED; for the
+  // block I/O it also changes P/V and, after a carry, H: with bit 7 of the byte moved set,
+  // H = (B AND 0x0F) = 0 and P/V ^= NOT parity((B - 1) AND 7), else H = (B AND 0x0F) =
+  // 0x0F and P/V ^= NOT parity((B + 1) AND 7); without a carry P/V ^= NOT parity(B AND 7)
+  // (B after the pass). The reference keeps the flags of the single pass. The expected F
+  // is the reference's with those changes.
+  void maskRepeatingBlockFlags(uint8_t op, const RegisterState& s, const std::vector<uint8_t>& bytes,
+                               RegisterState& want) {
+    if (op < 0xB0 || op > 0xBB || (op & 4) != 0) return;
+    const auto edAddress = static_cast<uint16_t>(s.PC + (bytes[0] == 0xED ? 0 : 1));
+    if (want.PC != edAddress) return;  // the last pass: nothing differs
+    ++masks["repeating block instructions going round again: bits 5, 3 from PC (I/O: H, P/V too)"];
+    auto parity = [](unsigned v) {
+      unsigned bits = 0;
+      for (unsigned i = 0; i < 8; ++i) bits += (v >> i) & 1;
+      return (bits & 1) == 0;
+    };
+    unsigned f = (want.AF & 0xFF & ~0x28u) | ((want.PC >> 8) & 0x28);
+    if ((op & 3) >= 2) {
+      const uint8_t moved = (op & 1) ? pristineAt(s.HL, s.PC, bytes) : oracle::referencePortValue(s.BC);
+      const unsigned b = want.BC >> 8;
+      unsigned p = b;
+      if (f & FlagC) {
+        f &= ~unsigned{FlagH};
+        if (moved & 0x80) {
+          p = b - 1;
+          if ((b & 0x0F) == 0x00) f |= FlagH;
+        } else {
+          p = b + 1;
+          if ((b & 0x0F) == 0x0F) f |= FlagH;
+        }
+      }
+      if (!parity(p & 7)) f ^= FlagPV;
+    }
+    want.AF = static_cast<uint16_t>((want.AF & 0xFF00) | f);
+  }
+
+  // The byte at a before the instruction ran: the pristine memory with its bytes in place.
+  uint8_t pristineAt(uint16_t a, uint16_t pc, const std::vector<uint8_t>& bytes) const {
+    const auto offset = static_cast<uint16_t>(a - pc);
+    return offset < bytes.size() ? bytes[offset] : pristine_[a];
   }
 
   void probeMemptr(const std::string& name, const std::string& where, const RegisterState& ours,

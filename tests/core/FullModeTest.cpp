@@ -244,6 +244,35 @@ const std::vector<FullCase>& cases() {
          EXPECT_EQ(t.cpu.memptr, 0x4001);
          EXPECT_EQ(t.cpu.tStateCounter, 21);
        }},
+      {"LDIR going round again at 2800H: bits 5 and 3 from PC's bits 13 and 11",
+       {0xC3, 0x00, 0x28},
+       [](CoreTestRig& t) {
+         t.poke(0x2800, {0xED, 0xB0});
+         t.cpu.regs.HL = 0x5000;
+         t.cpu.regs.DE = 0x6000;
+         t.cpu.regs.BC = 0x0002;
+         t.cpu.regs.A = 0x00;
+         t.poke(0x5000, {0x00});
+       },
+       2,
+       [](CoreTestRig& t) {
+         EXPECT_EQ(t.cpu.regs.PC, 0x2800);
+         EXPECT_EQ(t.cpu.regs.F, Flag5 | Flag3 | FlagPV);
+       }},
+      {"OTIR going round again after a carry: H from B's low digit, P/V from B - 1",
+       {0xED, 0xB3},
+       [](CoreTestRig& t) {
+         t.cpu.regs.BC = 0x11FE;  // B becomes 0x10, low digit 0
+         t.cpu.regs.HL = 0x507F;  // L becomes 0x80: 0x80 + 0x80 carries
+         t.poke(0x507F, {0x80});  // bit 7 set: N, and the decrementing correction
+       },
+       1,
+       [](CoreTestRig& t) {
+         // The pass: H = C = 1, N = 1, P/V = parity(0 ^ 0x10) = 0. Going round: bits 5, 3
+         // from PC 0x4000 (none), H = 1 (low digit 0), P/V ^= NOT parity(0x0F & 7) = 1.
+         EXPECT_EQ(t.cpu.regs.PC, 0x4000);
+         EXPECT_EQ(t.cpu.regs.F, FlagH | FlagPV | FlagN | FlagC);
+       }},
       {"DAA after a subtraction: H only when the low digit borrows", {0x27},
        [](CoreTestRig& t) {
          t.cpu.regs.A = 0x06;
