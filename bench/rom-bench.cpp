@@ -47,6 +47,7 @@ struct Case {
   std::string script;
   Check check;
   int ramKilobytes = 16;
+  CpuMode cpuMode = CpuMode::Strict;
 };
 
 struct Result {
@@ -81,10 +82,11 @@ double counterValue(const Zx81Machine& m) {
 
 class Runner {
  public:
-  Runner(const std::string& rom, const std::string& text, int ramKilobytes)
+  Runner(const std::string& rom, const std::string& text, int ramKilobytes, CpuMode cpuMode)
       : script_(strokes(text)) {
     options_.romPath = rom;
     options_.ramKilobytes = ramKilobytes;
+    options_.cpuMode = cpuMode;
     emulator_ = std::make_unique<Emulator>(host_, options_, &script_);
     emulator_->startUp();
     if (emulator_->machine().romBytesRead != 8192) {
@@ -137,7 +139,7 @@ double observe(const Zx81Machine& m, Check check) {
 }
 
 Result measure(const std::string& rom, const Case& c) {
-  Runner runner(rom, c.script, c.ramKilobytes);
+  Runner runner(rom, c.script, c.ramKilobytes, c.cpuMode);
   runner.runUntilScriptDone();
   Result result;
   result.firstValue = observe(runner.machine(), c.check);
@@ -171,6 +173,8 @@ int main(int argc, char** argv) {
       {"fast", "FAST, counter loop", std::string(kFast) + kCounterLoop, Check::Counter},
       {"idle", "FAST, idle at prompt", kFast, Check::Frames},
       {"fast1k", "FAST, counter loop, 1K", std::string(kFast) + kCounterLoop, Check::Counter, 1},
+      {"fastfull", "FAST, loop, --cpu full", std::string(kFast) + kCounterLoop, Check::Counter, 16,
+       CpuMode::Full},
   };
   std::printf("rom-bench: %s, %d rounds of %.0f emulated seconds each, best round\n", rom.c_str(),
               kRounds, kStretchSeconds);
@@ -184,7 +188,10 @@ int main(int argc, char** argv) {
     ok = ok && r.ok;
     std::printf("  %-22s: %7.1f x real time, %5.0f frames per emulated second", c.name,
                 kStretchSeconds / r.bestSeconds, r.framesPerSecond);
-    if (c.ramKilobytes != 16 && fast16kSeconds > 0) {
+    if (c.cpuMode != CpuMode::Strict && fast16kSeconds > 0) {
+      std::printf("  (I from %.0f to %.0f; %.2f of the strict mode's speed)\n", r.firstValue,
+                  r.lastValue, fast16kSeconds / r.bestSeconds);
+    } else if (c.ramKilobytes != 16 && fast16kSeconds > 0) {
       std::printf("  (I from %.0f to %.0f; %.2f of the 16K speed)\n", r.firstValue, r.lastValue,
                   fast16kSeconds / r.bestSeconds);
     } else if (c.check == Check::Counter) {
