@@ -12,6 +12,9 @@ namespace zx81 {
 
 inline constexpr uint64_t kTapeTStatesPerSecond = 3'250'000;
 inline constexpr uint64_t kTapeTStatesPerMs = kTapeTStatesPerSecond / 1000;
+// More level changes than this (a 48 KB program has about 10 million) is no tape: readers
+// give up rather than fill the memory.
+inline constexpr std::size_t kMaxTapeLevels = std::size_t{1} << 24;
 
 class Tape {
  public:

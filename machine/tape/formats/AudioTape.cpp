@@ -108,8 +108,9 @@ AudioSlicer::AudioSlicer(double rate, float quiet, float loud)
       silent_(loud - quiet < kMinSwing) {}
 
 void AudioSlicer::feed(const float* samples, std::size_t count) {
+  if (tape_.size() >= kMaxTapeLevels) overflowed_ = true;
   for (std::size_t i = 0; i < count; ++i, ++samples_) {
-    if (silent_) continue;
+    if (silent_ || overflowed_) continue;
     const bool next = level_ ? samples[i] > fall_ : samples[i] > rise_;
     if (next == level_) continue;
     const auto edge = static_cast<uint64_t>(std::llround(static_cast<double>(samples_) * tstatesPerSample_));
@@ -168,6 +169,10 @@ bool readAudio(const uint8_t* data, std::size_t size, Tape& tape, std::string& e
   AudioSlicer slicer(info.samplerate, levels.quiet(), levels.loud());
   if (!forEachChunk(sound.get(), info, [&](const float* s, std::size_t n) { slicer.feed(s, n); })) {
     error = std::string("damaged sound file: ") + sf_strerror(sound.get());
+    return false;
+  }
+  if (slicer.overflowed()) {
+    error = "the sound changes level more than 16 million times: not a tape recording";
     return false;
   }
   tape = slicer.finish();

@@ -22,12 +22,15 @@ class AudioSlicer {
   AudioSlicer(double rate, float quiet, float loud);
   void feed(const float* samples, std::size_t count);
   Tape finish();
+  // More level changes than a tape can hold: the rest was not looked at.
+  bool overflowed() const { return overflowed_; }
 
  private:
   double tstatesPerSample_;
   float rise_, fall_;
   bool silent_;
   bool level_ = false;
+  bool overflowed_ = false;
   uint64_t samples_ = 0;
   uint64_t lastEdge_ = 0;  // T-states
   Tape tape_;

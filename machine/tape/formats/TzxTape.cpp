@@ -38,7 +38,6 @@ struct TapeFree {
 
 // A tape longer than this (in 3.5 MHz T-states: four hours) is taken to loop for ever.
 constexpr uint64_t kMaxTzxTStates = uint64_t{4} * 3600 * 3'500'000;
-constexpr std::size_t kMaxEdges = std::size_t{1} << 27;
 
 constexpr char kSignature[] = "ZXTape!\x1A";
 
@@ -103,8 +102,9 @@ bool readTzx(const uint8_t* data, std::size_t size, Tape& tape, std::string& err
       level = next;
     }
     clock += tstates;
-    if (clock > kMaxTzxTStates || edges > kMaxEdges) {
-      error = "the TZX file plays for more than four hours (a loop without end?)";
+    if (clock > kMaxTzxTStates || edges > kMaxTapeLevels) {
+      error = "the TZX file plays for more than four hours or changes level more than 16 million "
+              "times (a loop without end?)";
       return false;
     }
     if (flags & LIBSPECTRUM_TAPE_FLAGS_TAPE) {
