@@ -173,9 +173,10 @@ struct EdTable {
       else if constexpr (z == 1) blockCompare<down, repeat>(c);
       else if constexpr (z == 2) blockIn<down, repeat>(c);
       else blockOut<down, repeat>(c);
-    } else if constexpr (Op >= 0xFA && Op <= 0xFD) {  // traps of the ZX81 machine
+    } else if constexpr (Op >= 0xF9 && Op <= 0xFD) {  // traps of the ZX81 machine
       if constexpr (Core::BusType::kZx81) {
-        if constexpr (Op == 0xFA) c.bus->saveNameTrap();
+        if constexpr (Op == 0xF9) c.bus->marginTrap();
+        else if constexpr (Op == 0xFA) c.bus->saveNameTrap();
         else if constexpr (Op == 0xFB) c.bus->saveTrap();
         else if constexpr (Op == 0xFC) c.bus->loadTrap();
         else c.bus->drawTextRow();

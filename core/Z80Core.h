@@ -19,6 +19,7 @@
 //   template <class Mode> void generateDisplayLine();  // runs the display file's bytes
 //                                                      // in the processor's mode
 //   void saveNameTrap(); void saveTrap(); void loadTrap(); void drawTextRow();
+//   void marginTrap();
 //
 // The instruction set is a second compile-time policy (core/CpuMode.h): runInstruction and
 // executeInstruction run the strict tables unless asked for another mode.

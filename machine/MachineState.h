@@ -31,6 +31,8 @@ struct MachineState {
   uint8_t frameCounter = 0;  // 0..3
   // A display line handed control back before it ended; the next call continues it.
   bool displayLineInProgress = false;
+  // Blank lines the FAST-mode margin trap still has to run (0: none begun).
+  uint32_t marginLinesLeft = 0;
 };
 
 // Video state that a reset leaves alone.
@@ -40,6 +42,7 @@ struct VideoState {
   bool screenBlanked = false;
   uint32_t linePosition = 3 * 320 + 32;  // BackBuffer offset of the next display line
   uint32_t pixelPosition = 0;            // BackBuffer offset of the next character's pixels
+  uint64_t charactersFetched = 0;        // character fetches since program start, for tests
 };
 
 }  // namespace zx81

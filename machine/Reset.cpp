@@ -20,7 +20,7 @@ constexpr RomPatch kRomPatches[] = {
     {0x0343, 2, {0xED, 0xFC}},              // LOAD -> loadTrap
     {0x0316, 2, {0xED, 0xFB}},              // SAVE -> saveTrap
     {0x02FC, 3, {0xED, 0xFA, 0x00}},        // SAVE's name -> saveNameTrap, then a NOP
-    {0x02AD, 4, {0x00, 0x00, 0x00, 0x00}},  // four NOPs
+    {0x02AD, 4, {0xED, 0xF9, 0x00, 0x00}},  // FAST-mode margin lines -> marginTrap, 2 NOPs
 };
 
 }  // namespace

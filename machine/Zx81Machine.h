@@ -28,6 +28,11 @@ using BackBuffer = std::array<uint8_t, kBackBufferBytes>;
 // BackBuffer offset of the picture's top-left pixel: row 3, column 32.
 inline constexpr uint32_t kPictureOrigin = 3 * 320 + 32;
 
+// T-states of one scan line (15,625 a second at 3.25 MHz).
+inline constexpr int32_t kScanLineTStates = 208;
+// What the NMI short cut charges for the ROM's NMI routine on a margin line.
+inline constexpr int32_t kNmiShortCutTStates = 43;
+
 // A pattern byte spread over the 8 pixel bytes it covers: 0xFF for a 1 bit, 0 for a 0 bit,
 // bit 7 (the leftmost pixel) in the byte at the lowest address.
 inline constexpr std::array<uint64_t, 256> kPatternPixelMasks = [] {
@@ -134,6 +139,10 @@ class Zx81Machine {
            static_cast<uint64_t>(cpu.tStateCounter > 0 ? cpu.tStateCounter : 0);
   }
 
+  // The text-row trap's whole-row path; off, every row runs line by line. For tests and
+  // benchmarks that compare the two, which take the same emulated time.
+  bool textRowTrapEnabled = true;
+
   // ---- reset and ROM ----
   void resetMachine();
   // Reads a file into memory from address, no further than the memory that answers there.
@@ -182,6 +191,9 @@ class Zx81Machine {
   void generateDisplayLine();
   void drawTextRow();
   void drawCharacterCell(uint8_t code, uint32_t position);
+  // ED F9 in place of the ROM's FAST-mode call that runs C blank display lines above and
+  // below the picture: one scan line per execution, C times, registers left alone.
+  void marginTrap();
 
   // ---- program files ----
   void initProgramName(int argc, const char* const* argv);
@@ -220,6 +232,10 @@ class Zx81Machine {
   char nameBuffer_[kNameBufferSize] = {};
 
   void endDisplayLine();
+  // The hardware holds a display line that ends early to the end of its scan line.
+  void holdToScanLineEnd() {
+    if (cpu.tStateCounter < kScanLineTStates) cpu.tStateCounter = kScanLineTStates;
+  }
   void drawDisplayCharacter(uint8_t code, uint8_t refreshLow);
   void fillPictureRow(uint32_t position);
   uint16_t findLineEnd(uint16_t start) const;

@@ -42,6 +42,7 @@ struct CoreTestBus {
   unsigned saveTraps = 0;
   unsigned loadTraps = 0;
   unsigned textRows = 0;
+  unsigned marginLines = 0;
 
   int32_t counterNow() const { return tStateCounter ? *tStateCounter : 0; }
 
@@ -65,6 +66,7 @@ struct CoreTestBus {
   void saveTrap() { ++saveTraps; }
   void loadTrap() { ++loadTraps; }
   void drawTextRow() { ++textRows; }
+  void marginTrap() { ++marginLines; }
 };
 
 using CoreTestCpu = Z80Core<CoreTestBus>;

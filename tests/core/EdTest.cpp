@@ -25,7 +25,7 @@ std::set<int> implementedEdBytes() {
                      0x42, 0x52, 0x62, 0x72, 0x4A, 0x5A, 0x6A, 0x7A,  // SBC/ADC HL,rr
                      0x43, 0x53, 0x63, 0x73, 0x4B, 0x5B, 0x6B, 0x7B,  // LD (nn),rr / rr,(nn)
                      0x44, 0x45, 0x4D, 0x46, 0x56, 0x5E, 0x47, 0x4F, 0x57, 0x5F, 0x67, 0x6F,
-                     0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
+                     0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
   for (int base : {0xA0, 0xA8, 0xB0, 0xB8})
     for (int i = 0; i < 4; ++i) s.insert(base + i);
   return s;
@@ -33,7 +33,7 @@ std::set<int> implementedEdBytes() {
 
 TEST(EdTable, EveryUnlistedSecondByteIsIllegalWithPcPastIt) {
   const auto implemented = implementedEdBytes();
-  ASSERT_EQ(implemented.size(), 64u);
+  ASSERT_EQ(implemented.size(), 65u);
   for (int op = 0; op < 256; ++op) {
     auto rig = makeRig();
     rig->cpu.regs.SP = 0x7000;
@@ -51,7 +51,7 @@ TEST(EdTable, EveryUnlistedSecondByteIsIllegalWithPcPastIt) {
 }
 
 TEST(EdTable, TrapBytesAreIllegalInTheFlatConfiguration) {
-  for (int op : {0xFA, 0xFB, 0xFC, 0xFD}) {
+  for (int op : {0xF9, 0xFA, 0xFB, 0xFC, 0xFD}) {
     FlatBus bus;
     auto cpu = std::make_unique<FlatCore>(&bus);
     cpu->memory.bytes[0x100] = 0xED;
@@ -68,7 +68,8 @@ TEST(EdTable, TrapBytesReachTheMachineAndAddNothing) {
     uint8_t op;
     unsigned CoreTestBus::*counter;
   };
-  const Case cases[] = {{0xFA, &CoreTestBus::saveNameTraps},
+  const Case cases[] = {{0xF9, &CoreTestBus::marginLines},
+                        {0xFA, &CoreTestBus::saveNameTraps},
                         {0xFB, &CoreTestBus::saveTraps},
                         {0xFC, &CoreTestBus::loadTraps},
                         {0xFD, &CoreTestBus::textRows}};
@@ -77,7 +78,7 @@ TEST(EdTable, TrapBytesReachTheMachineAndAddNothing) {
     rig->run(kCode, {0xED, k.op});
     EXPECT_EQ(rig->bus.*k.counter, 1u) << "ED " << int(k.op);
     unsigned total = rig->bus.saveNameTraps + rig->bus.saveTraps + rig->bus.loadTraps +
-                     rig->bus.textRows;
+                     rig->bus.textRows + rig->bus.marginLines;
     EXPECT_EQ(total, 1u) << "ED " << int(k.op) << " reached another trap too";
     EXPECT_EQ(rig->cpu.tStateCounter, 0);
     EXPECT_EQ(rig->bus.illegalInstructions, 0u);

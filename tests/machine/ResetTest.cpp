@@ -29,7 +29,10 @@ class ResetTest : public ::testing::Test {
     EXPECT_EQ(at(0x02FC), 0xED);
     EXPECT_EQ(at(0x02FD), 0xFA);
     EXPECT_EQ(at(0x02FE), 0x00);
-    for (uint16_t a = 0x02AD; a <= 0x02B0; ++a) EXPECT_EQ(at(a), 0x00) << a;
+    EXPECT_EQ(at(0x02AD), 0xED);  // the FAST-mode margin lines
+    EXPECT_EQ(at(0x02AE), 0xF9);
+    EXPECT_EQ(at(0x02AF), 0x00);
+    EXPECT_EQ(at(0x02B0), 0x00);
   }
 
   KeyStateTable keys{};
