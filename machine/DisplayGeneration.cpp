@@ -1,6 +1,10 @@
 // One display line: the processor runs through the display file with PC >= 0x8000; bytes
 // with bit 6 clear are character codes that become 8 pixels, the others are executed, and
 // the interrupt that the refresh counter raises takes execution back below 0x8000.
+//
+// Time runs as on the ZX81: a character fetch is an opcode fetch that the hardware turns
+// into a NOP (4 T-states), and the interrupt that ends a line is held until the end of its
+// scan line, so each display line of the ROM's loop lasts exactly one scan line.
 
 #include <algorithm>
 #include <cstring>
@@ -12,10 +16,10 @@ namespace zx81 {
 namespace {
 
 constexpr uint32_t kLastDrawnLine = 193;
-constexpr int32_t kScanLineTStates = 208;
-// Character fetches cost nothing, so a line could in principle loop without time passing
-// (ED FF through a vector above 0x8000); this many items in one call end the wait. No line
-// that ends within a scan line's worth of T-states comes near it.
+constexpr int32_t kCharacterFetchTStates = 4;
+// ED FE and ED FF cost nothing, so a line could still loop without time passing (ED FF
+// through a vector above 0x8000); this many items in one call end the wait. No line that
+// ends within a scan line's worth of T-states comes near it.
 constexpr uint32_t kItemsPerCall = 1u << 22;
 
 }  // namespace
@@ -92,9 +96,14 @@ void Zx81Machine::generateDisplayLine() {
       const uint8_t refreshLow = static_cast<uint8_t>((r.refreshCounter & 0x7F) | r.refreshBit7);
       r.refreshCounter = static_cast<uint8_t>((r.refreshCounter + 1) & 0x7F);
       ++r.PC;
+      cpu.tStateCounter += kCharacterFetchTStates;
+      ++video.charactersFetched;
       if (drawing) drawDisplayCharacter(b, refreshLow);
     }
-    if (!(r.refreshCounter & 0x40)) cpu.acceptInterrupt();
+    if (!(r.refreshCounter & 0x40) && r.IFF1) {
+      holdToScanLineEnd();
+      cpu.acceptInterrupt();
+    }
   }
   endDisplayLine();
 }

@@ -1,5 +1,7 @@
 // ED FD at ROM 0x0043, in place of EI; JP (HL): draws a whole character row of eight
-// display lines at once when it can, and otherwise does the two instructions itself.
+// display lines at once when it can, and otherwise does the two instructions itself. The
+// row takes the emulated time of its eight lines run one by one: the first until its
+// interrupt, held to the end of its scan line, and seven more scan lines.
 
 #include <cstring>
 
@@ -10,6 +12,13 @@ namespace zx81 {
 namespace {
 constexpr uint8_t kHalt = 0x76;
 constexpr uint16_t kNoLineEnd = 0x8000;
+
+// Fetches of a display line, after EI and JP (HL), until bit 6 of the refresh counter is 0
+// and the interrupt is taken; every fetch (character or HALT) counts one.
+int32_t fetchesUntilInterrupt(uint8_t refreshCounter) {
+  const uint32_t first = (refreshCounter + 1u) & 0x7F;
+  return first < 0x40 ? 1 : static_cast<int32_t>(1 + 0x80 - first);
+}
 }  // namespace
 
 // The processor sees a display line at PC = start | 0x8000 up to PC = 0xFFFF, that is the
@@ -54,8 +63,8 @@ void Zx81Machine::drawCharacterCell(uint8_t code, uint32_t position) {
 void Zx81Machine::drawTextRow() {
   Z80Registers& r = cpu.regs;
   const uint16_t start = r.HL & 0x7FFF;
-  const bool conditionsHold = r.C == 8 && state.displayLine < 186 && r.IX < 0x2000 &&
-                              !(cpu.memory.bytes[start] & 0x40);
+  const bool conditionsHold = textRowTrapEnabled && r.C == 8 && state.displayLine < 186 &&
+                              r.IX < 0x2000 && !(cpu.memory.bytes[start] & 0x40);
   const uint16_t end = conditionsHold ? findLineEnd(start) : kNoLineEnd;
   if (end == kNoLineEnd) {
     // EI; JP (HL): the line-at-a-time path takes over.
@@ -69,7 +78,12 @@ void Zx81Machine::drawTextRow() {
   r.C = 1;
   r.IFF1 = 1;
   r.IFF2 = 1;
-  cpu.tStateCounter += 4;
+  // EI, JP (HL) and the first line's fetches (the refresh counter itself is left as the
+  // trap's fetch left it); the first line ends at its scan line's end, the other seven
+  // take a scan line each.
+  cpu.tStateCounter += 8 + 4 * fetchesUntilInterrupt(r.refreshCounter);
+  holdToScanLineEnd();
+  cpu.tStateCounter += 7 * kScanLineTStates;
   if (state.frameCounter == 0) {
     const uint32_t top = video.linePosition;
     for (uint32_t row = 0; row < 8; ++row) fillPictureRow(top + row * 320);

@@ -32,7 +32,9 @@ TEST_F(DisplayLineTest, ThirtyTwoCharactersAndTheirHaltMakeOneLine) {
   EXPECT_EQ(m.cpu.regs.SP, 0x6FFE);
   EXPECT_EQ(peekWord(0x6FFE), 0xC021);  // after the HALT, bit 15 set
   EXPECT_EQ(m.cpu.regs.IFF1, 0);
-  EXPECT_EQ(m.cpu.tStateCounter, 4 + 11);  // one HALT and the interrupt; characters are free
+  // 32 characters and a HALT take 132 T-states; the interrupt waits for the scan line's
+  // end and then costs its own 11.
+  EXPECT_EQ(m.cpu.tStateCounter, 208 + 11);
   for (int k = 0; k < 32; ++k) expectCell(picturePosition(0, 8 * k), testPattern(k + 20, 2));
   EXPECT_EQ(m.backBuffer[3 * 320 + 31], kBorder);
   EXPECT_EQ(m.backBuffer[3 * 320 + 288], kBorder);
@@ -46,9 +48,10 @@ TEST_F(DisplayLineTest, ThirtyTwoCharactersAndTheirHaltMakeOneLine) {
 TEST_F(DisplayLineTest, HaltRepeatsUntilRefreshBitSixClears) {
   setLine({1, 2});
   m.cpu.regs.refreshCounter = 0x7B;  // three HALTs: 0x7E, 0x7F, 0x80
+  m.cpu.tStateCounter = 200;         // late in its scan line: nothing to hold
   m.cpu.runInstruction();
   EXPECT_EQ(m.cpu.regs.PC, 0x0038);
-  EXPECT_EQ(m.cpu.tStateCounter, 3 * 4 + 11);
+  EXPECT_EQ(m.cpu.tStateCounter, 200 + 2 * 4 + 3 * 4 + 11);
   EXPECT_EQ(peekWord(0x6FFE), 0xC003);
 }
 
@@ -94,7 +97,8 @@ TEST_F(DisplayLineTest, CharacterFetchesKeepTheRefreshCounterAtSevenBits) {
   m.cpu.regs.refreshCounter = 0xDF;
   m.state.frameCounter = 1;
   m.cpu.runInstruction();  // the line does not end; it hands back after a scan line
-  EXPECT_EQ(m.cpu.regs.refreshCounter & 0x7F, (0x60 + 52) & 0x7F);
+  // The character and 51 HALTs, 4 T-states each, fill the scan line.
+  EXPECT_EQ(m.cpu.regs.refreshCounter & 0x7F, (0x60 + 51) & 0x7F);
 }
 
 TEST_F(DisplayLineTest, UndrawnFramesRunTheSameWithoutTouchingTheBackBuffer) {
@@ -157,34 +161,84 @@ TEST_F(DisplayLineTest, TwoLinesAfterVerticalSyncUseLineCounterZero) {
 }
 
 TEST_F(DisplayLineTest, LongLinesRunOnToTheNextRowAndStopAtTheBufferEnd) {
-  // 256 codes from 0x7F00 with interrupts off: the line ends when PC wraps to 0x0000.
+  // 256 codes from 0x7F00 with interrupts off: the line ends when PC wraps to 0x0000,
+  // after 256 fetches of 4 T-states, handed back to the main loop at each scan line.
   for (uint32_t a = 0x7F00; a < 0x8000; ++a) mem(a) = 0x3F;
   for (int row = 0; row < 8; ++row) mem(0x1E00 + 0x3F * 8 + row) = 0xFF;
   m.cpu.regs.IFF1 = 0;
-  m.cpu.regs.PC = 0xFF00;
   m.cpu.regs.refreshCounter = 0x40;
+  const auto runLine = [&] {
+    m.cpu.regs.PC = 0xFF00;
+    do {
+      if (m.cpu.tStateCounter >= 208) m.finishScanLine();
+      m.cpu.runInstruction();
+    } while (m.cpu.regs.PC >= 0x8000);
+  };
 
   atDisplayLine(0);
-  m.cpu.runInstruction();
+  runLine();
   EXPECT_EQ(m.cpu.regs.PC, 0x0000);
-  EXPECT_EQ(m.cpu.tStateCounter, 0);
+  EXPECT_EQ(m.cpu.tStateCounter + 208 * static_cast<int>(m.state.scanLineCounter), 256 * 4);
+  EXPECT_EQ(m.state.displayLine, 1u);
   EXPECT_EQ(m.backBuffer[3 * 320 + 288], kInk);  // character 33 on the border
   EXPECT_EQ(m.backBuffer[4 * 320 + 0], kInk);    // character 37 on the next row
 
   // The last row: everything past the buffer's end is dropped (keyboardRows follows it).
-  m.cpu.regs.PC = 0xFF00;
   m.state.displayLine = 100;
   m.video.linePosition = 199 * 320 + 32;
-  m.cpu.runInstruction();
+  runLine();
   EXPECT_EQ(m.backBuffer[kBackBufferBytes - 1], kInk);
   for (uint8_t row : m.keyboardRows) EXPECT_EQ(row, 0xFF);
 
-  m.cpu.regs.PC = 0xFF00;
   m.video.linePosition = 0xFFFFF000u;
   const BackBuffer before = m.backBuffer;
-  m.cpu.runInstruction();
+  runLine();
   EXPECT_TRUE(m.backBuffer == before);
 }
+
+// When a line's interrupt comes, the line is held to the end of its scan line; one that
+// runs past that end, or ends without the interrupt, is not.
+struct LineTimeCase {
+  const char* name;
+  int32_t startTStates;  // the counter when the line begins
+  int codes;             // character codes before the HALT
+  bool interruptsOn;
+  int32_t expected;  // the counter when the line has ended
+};
+
+void PrintTo(const LineTimeCase& c, std::ostream* out) { *out << c.name; }
+
+class DisplayLineTimeTest : public DisplayLineTest,
+                            public ::testing::WithParamInterface<LineTimeCase> {};
+
+TEST_P(DisplayLineTimeTest, LineEndsAtItsScanLineEndOrLater) {
+  const LineTimeCase& c = GetParam();
+  if (c.interruptsOn) {
+    setLine(std::vector<uint8_t>(static_cast<std::size_t>(c.codes), 0x05));
+  } else {
+    // JP 0x0100 after the codes, in place of the HALT: the line leaves on its own.
+    poke(0x4000, std::vector<uint8_t>(static_cast<std::size_t>(c.codes), 0x05));
+    poke(static_cast<uint16_t>(0x4000 + c.codes), {0xC3, 0x00, 0x01});
+    m.cpu.regs.PC = 0xC000;
+    m.cpu.regs.IFF1 = 0;
+  }
+  m.cpu.tStateCounter = c.startTStates;
+  m.cpu.runInstruction();
+  EXPECT_LT(m.cpu.regs.PC, 0x8000);
+  EXPECT_EQ(m.cpu.tStateCounter, c.expected);
+  EXPECT_EQ(m.state.displayLine, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayLineTimeTest,
+    ::testing::Values(
+        LineTimeCase{"EmptyLineHeld", 0, 0, true, 208 + 11},
+        LineTimeCase{"FullLineHeld", 0, 32, true, 208 + 11},
+        LineTimeCase{"EndsJustBeforeTheScanLineEnd", 75, 32, true, 208 + 11},
+        LineTimeCase{"EndsOnTheScanLineEnd", 76, 32, true, 76 + 33 * 4 + 11},
+        LineTimeCase{"RunsPastTheScanLineEnd", 100, 32, true, 100 + 33 * 4 + 11},
+        LineTimeCase{"LeavesWithoutTheInterrupt", 0, 32, false, 32 * 4 + 10}),
+    [](const ::testing::TestParamInfo<LineTimeCase>& info) { return std::string(info.param.name); });
 
 // Interrupts off and a HALT: the line never ends. The main loop must still end scan lines.
 TEST_F(DisplayLineTest, ALineThatNeverEndsHandsBackEveryScanLine) {
@@ -242,9 +296,30 @@ TEST_F(DisplayLineTest, ALongLineThatEndsIsContinuedWhereItStopped) {
   for (int column = 16; column < 256; ++column) {
     ASSERT_EQ(m.backBuffer[picturePosition(0, static_cast<uint32_t>(column))], kPaper);
   }
-  // 30 x (7 + 10) for the loop, EI, HALT, the interrupt; less the scan lines taken off.
-  const int total = 30 * 17 + 4 + 4 + 11;
-  EXPECT_EQ(m.cpu.tStateCounter + 208 * static_cast<int>(m.state.scanLineCounter), total);
+  // 30 x (7 + 10) for the loop, EI, two characters and the HALT: 526 T-states, in the
+  // third scan line; the interrupt waits for its end (624) and costs 11.
+  EXPECT_EQ(m.cpu.tStateCounter + 208 * static_cast<int>(m.state.scanLineCounter), 3 * 208 + 11);
+}
+
+// DI; JP 0x8004 at 0x0000 and character codes everywhere else: every display line runs
+// through 32 K of memory with interrupts off and wraps back to 0x0000. Each character
+// fetch takes its 4 T-states, so ten emulated seconds hold at most 3,250,000 x 10 / 4 of
+// them; the run stops at the first scan line past that bound.
+TEST_F(DisplayLineTest, TenSecondsThroughMemoryWithInterruptsOffFetchABoundedNumber) {
+  std::memset(m.cpu.memory.bytes, 0x00, 0x8000);  // the ROM patches included
+  poke(0x0000, {0xF3, 0xC3, 0x04, 0x80});
+  m.cpu.regs.PC = 0x0000;
+  m.state.frameCounter = 1;  // nothing drawn, as in three frames of four
+  constexpr uint64_t kLines = 10 * 15625;
+  constexpr uint64_t kBound = kLines * 208 / 4;
+  const uint64_t before = m.video.charactersFetched;
+  uint64_t lines = 0;
+  for (; lines < kLines && m.video.charactersFetched - before <= kBound; ++lines) runScanLines(1);
+  EXPECT_EQ(lines, kLines);
+  EXPECT_LE(m.video.charactersFetched - before, kBound);
+  // Nearly all the time goes to fetches: 14 T-states of DI and JP per 32,764 of them.
+  EXPECT_GE(m.video.charactersFetched - before, kBound * 99 / 100);
+  EXPECT_GT(m.state.displayLine, 240u);
 }
 
 }  // namespace

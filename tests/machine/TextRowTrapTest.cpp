@@ -51,7 +51,9 @@ TEST_F(TextRowTrapTest, DrawsAWholeRowAndEntersTheInterrupt) {
   EXPECT_EQ(r.SP, 0x6FFE);
   EXPECT_EQ(peekWord(0x6FFE), 0xC021);
   EXPECT_EQ(r.refreshCounter, 0x11);
-  EXPECT_EQ(m.cpu.tStateCounter, 4 + 11);
+  // Eight lines of a scan line each (the first, EI, JP (HL) and one fetch, held to its
+  // scan line's end), then the interrupt.
+  EXPECT_EQ(m.cpu.tStateCounter, 8 * 208 + 11);
   EXPECT_EQ(m.state.displayLine, 8u);
   EXPECT_EQ(m.video.linePosition, kPictureOrigin + 8 * 320);
   EXPECT_EQ(m.state.lineCounter, 6);
@@ -95,7 +97,7 @@ TEST_F(TextRowTrapTest, ModeTwoInterruptTakesItsVector) {
   mem(0x1F00) = 0x12;
   m.drawTextRow();
   EXPECT_EQ(m.cpu.regs.PC, 0x1234);
-  EXPECT_EQ(m.cpu.tStateCounter, 4);
+  EXPECT_EQ(m.cpu.tStateCounter, 8 * 208);
 }
 
 TEST_F(TextRowTrapTest, UndrawnFramesMoveTheSameWithoutDrawing) {
@@ -167,7 +169,7 @@ TEST_F(TextRowTrapTest, TheRomsPatchReachesTheTrapThroughTheEdTable) {
   m.cpu.runInstruction();
   EXPECT_EQ(m.cpu.regs.PC, 0x0038);
   EXPECT_EQ(m.cpu.regs.refreshCounter, 2);  // ED and FD fetched
-  EXPECT_EQ(m.cpu.tStateCounter, 4 + 11);
+  EXPECT_EQ(m.cpu.tStateCounter, 8 * 208 + 11);
   EXPECT_EQ(m.state.displayLine, 8u);
 }
 
@@ -183,6 +185,72 @@ TEST_F(TextRowTrapTest, RowsFarTooLongStayInsideTheBackBuffer) {
   EXPECT_EQ(m.cpu.regs.PC, 0x0038);
   EXPECT_EQ(peekWord(0x6FFE), 0xF001);
 }
+
+// The ROM's line loop at 0x0038-0x0048 (with the trap at 0x0043) over three character
+// rows, with whole rows through the trap and with every line run one by one: the same
+// emulated time, scan line for scan line, the same picture and the same registers.
+class TextRowTimeTest : public TextRowTrapTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TextRowTimeTest, RowsTakeTheTimeOfTheirLinesRunOneByOne) {
+  m.textRowTrapEnabled = GetParam();
+  // DEC C; JP NZ,0045; POP HL; DEC B; RET Z; SET 3,C; LD R,A; ED FD; POP DE; RET Z; JR 0041
+  poke(0x0038, {0x0D, 0xC2, 0x45, 0x00, 0xE1, 0x05, 0xC8, 0xCB, 0xD9, 0xED, 0x4F, 0xED, 0xFD,
+                0xD1, 0xC8, 0x18, 0xF8});
+  std::vector<uint8_t> rows = thirtyTwoCodes();
+  rows.push_back(0x76);
+  rows.push_back(0x76);  // an empty row: the trap leaves it to the line loop
+  for (uint8_t code : {0x85, 0x26, 0x07}) rows.push_back(code);
+  rows.push_back(0x76);
+  poke(0x4000, rows);
+  Z80Registers& r = m.cpu.regs;
+  r.B = 3;
+  r.C = 8;
+  r.A = 0xDD;
+  r.SP = 0x6FFE;
+  poke(0x6FFE, {0x00, 0x50});  // the display routine's return address: 0x5000
+  r.PC = 0x0041;
+  m.state.lineCounter = 0;
+
+  uint64_t lines = 0;
+  // The emulated time whenever a row's last interrupt has been through DEC C and JP NZ.
+  // (The trap charges its row at once; the main loop ends those scan lines one per step.)
+  std::vector<uint64_t> rowEnds;
+  const auto now = [&] { return lines * 208 + static_cast<uint64_t>(m.cpu.tStateCounter); };
+  while (r.PC != 0x5000 && lines < 1000) {
+    m.cpu.runInstruction();
+    if (r.PC == 0x003C) rowEnds.push_back(now());
+    if (m.cpu.tStateCounter >= 208) {
+      m.finishScanLine();
+      ++lines;
+    }
+  }
+  // Every line ends at its scan line's end; the loop's exit (the interrupt, DEC C, JP NZ,
+  // POP HL, DEC B and RET Z: 50 T-states) follows the last.
+  EXPECT_EQ(now(), 24u * 208 + 50);
+  EXPECT_EQ(rowEnds, (std::vector<uint64_t>{8 * 208 + 25, 16 * 208 + 25, 24 * 208 + 25}));
+  EXPECT_EQ(m.state.displayLine, 24u);
+  EXPECT_EQ(m.state.lineCounter, 0);
+  EXPECT_EQ(r.B, 0);
+  EXPECT_EQ(r.C, 0);
+  EXPECT_EQ(r.SP, 0x7000);
+  EXPECT_EQ(r.IFF1, 0);
+  EXPECT_EQ(r.HL, 0xC026);  // after the last row's HALT
+  for (uint32_t row = 0; row < 8; ++row) {
+    SCOPED_TRACE(testing::Message() << "pattern row " << row);
+    for (uint32_t k = 0; k < 32; ++k) expectCell(picturePosition(row, 8 * k), testPattern(k + 28, row));
+    for (uint32_t column = 0; column < 256; ++column) {
+      ASSERT_EQ(m.backBuffer[picturePosition(8 + row, column)], kPaper);
+    }
+    expectCell(picturePosition(16 + row, 0), static_cast<uint8_t>(~testPattern(5, row)));
+    expectCell(picturePosition(16 + row, 8), testPattern(0x26, row));
+    expectCell(picturePosition(16 + row, 16), testPattern(7, row));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trap, TextRowTimeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WholeRows" : "LineByLine");
+                         });
 
 }  // namespace
 }  // namespace zx81::test
