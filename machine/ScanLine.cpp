@@ -5,15 +5,16 @@
 namespace zx81 {
 
 void Zx81Machine::finishScanLine() {
-  cpu.tStateCounter -= 208;
+  cpu.tStateCounter -= kScanLineTStates;
   if (state.nmiGeneratorOn) {
     if (cpu.regs.A_ == 0xFF) {
       cpu.acceptNmi();
     } else {
-      // Stands for the ROM's NMI routine on every line but the one where A' overflows.
+      // Stands for the ROM's NMI routine on every line but the one where A' overflows:
+      // the NMI response (11) and EX AF,AF'; INC A; JP M; EX AF,AF'; RET (32).
       cpu.stepPastHalt();
       ++cpu.regs.A_;
-      cpu.tStateCounter += 58;
+      cpu.tStateCounter += kNmiShortCutTStates;
     }
   }
   ++state.scanLineCounter;
