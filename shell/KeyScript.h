@@ -39,17 +39,19 @@ std::vector<uint8_t> keysForCharacter(char c);
 // The scan code of a key name ("enter", "f1", "kp-plus", "a", ...); 0 when unknown.
 uint8_t scanCodeForKeyName(std::string_view name);
 
-// Measured with the ZX81 ROM (see README): it usually takes keys held and released for
-// one frame, but a NEWLINE straight after RUN typed over a loaded program needs five of
-// each; these give that a margin. Keys pressed before the ROM shows its first cursor
-// (about 2.2 s after the reset) or while it is busy after NEWLINE are lost.
+// Measured with the ZX81 ROM (see README), in emulated time at 50 frames a second. A
+// NEWLINE straight after RUN typed over a loaded program is lost unless it goes down at
+// least ten frames after the R; six frames held and eight released give that a margin.
+// Keys pressed before the ROM shows its first cursor (about 2.9 s after the reset) or
+// while it is busy after NEWLINE are lost.
 struct KeyScriptTiming {
-  uint32_t startLines = kScanLinesPerSecond * 3;  // from start-up to the first press
-  uint32_t holdLines = 6 * 310;                   // six frames of 310 lines
+  uint32_t startLines = kScanLinesPerSecond * 7 / 2;  // from start-up to the first press
+  uint32_t holdLines = 6 * 310;                       // six frames of 310 lines
   uint32_t releaseLines = 8 * 310;
   // Added after Enter: the ROM checks the line, stores it and lists the program again
-  // before it looks at the keyboard; 18 lines took it under 0.75 s.
-  uint32_t afterEnterLines = kScanLinesPerSecond;
+  // before it looks at the keyboard; a screen full of long lines kept it busy for 2.4 s
+  // after the NEWLINE went down.
+  uint32_t afterEnterLines = kScanLinesPerSecond * 5 / 2;
 };
 
 // The strokes as timed key events, applied to a KeyStateTable as emulated time passes.

@@ -94,6 +94,8 @@ TEST_F(RomTest, FastBlanksThePictureWhileComputingAndSlowKeepsIt) {
   waitFor("0/40", 5000);
   EXPECT_EQ(runner->screenText()[0], "X");
 
+  // A key that goes down within three frames of the report's first showing is lost.
+  runner->runFrames(10);
   runner->type("^D\n");  // SLOW
   waitFor("0/0");
   runner->type("R\n");

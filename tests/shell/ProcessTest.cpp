@@ -118,7 +118,7 @@ TEST(Process, TypedProgramIsListedAndRun) {
   const ProcessRun run = runEmulator(
       "--headless --rom " + quote(sharedRom()) +
       " --type '10 fi=1{shift+4}3\\n20 pi;\"(\";i{shift+b}i;\")\"\\n30 ni\\nr\\n'"
-      " --run-for 25 --screenshot " + quote(shot));
+      " --run-for 30 --screenshot " + quote(shot));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string text = screenText(readPng(shot));
   EXPECT_NE(text.find("1(1)\n2(4)\n3(9)"), std::string::npos) << text;

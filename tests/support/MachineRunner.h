@@ -22,7 +22,9 @@ inline constexpr uint32_t kScanLinesPerFrame = 310;
 // typed over a loaded program's listing).
 inline constexpr uint32_t kKeyHoldLines = 6 * kScanLinesPerFrame;
 inline constexpr uint32_t kKeyReleaseLines = 8 * kScanLinesPerFrame;
-inline constexpr uint32_t kFramesAfterNewline = 30;
+// The ROM lists the program again after a NEWLINE: a screen full of lines takes it two
+// seconds.
+inline constexpr uint32_t kFramesAfterNewline = 125;
 
 std::string sharedRomPath();
 
