@@ -391,9 +391,10 @@ struct EdTable {
       else if constexpr (z == 1) blockCompareFull<down, repeat>(c);
       else if constexpr (z == 2) blockInFull<down, repeat>(c);
       else blockOutFull<down, repeat>(c);
-    } else if constexpr (Op >= 0xFA && Op <= 0xFD && Core::BusType::kZx81) {
+    } else if constexpr (Op >= 0xF9 && Op <= 0xFD && Core::BusType::kZx81) {
       // The ZX81 machine's traps, the same in both modes.
-      if constexpr (Op == 0xFA) c.bus->saveNameTrap();
+      if constexpr (Op == 0xF9) c.bus->marginTrap();
+      else if constexpr (Op == 0xFA) c.bus->saveNameTrap();
       else if constexpr (Op == 0xFB) c.bus->saveTrap();
       else if constexpr (Op == 0xFC) c.bus->loadTrap();
       else c.bus->drawTextRow();
