@@ -182,6 +182,7 @@ KeyScriptParse parseKeyScript(std::string_view text) {
 KeyScript::KeyScript(const std::vector<KeyStroke>& strokes, KeyScriptTiming timing) {
   uint64_t gap = timing.startLines;  // before the next press
   uint64_t waited = 0;               // of {wait N} since the last key
+  uint64_t onTheLine = 0;            // keys since the last Enter
   for (const KeyStroke& stroke : strokes) {
     if (stroke.keys.empty()) {
       waited += stroke.waitLines;
@@ -189,9 +190,13 @@ KeyScript::KeyScript(const std::vector<KeyStroke>& strokes, KeyScriptTiming timi
     }
     events_.push_back({gap + waited, true, stroke.keys});
     events_.push_back({timing.holdLines, false, stroke.keys});
-    gap = timing.releaseLines;
+    ++onTheLine;
+    gap = timing.releaseLines + onTheLine * timing.perKeyOnTheLineLines;
     for (uint8_t code : stroke.keys) {
-      if (code == scan::Enter) gap += timing.afterEnterLines;
+      if (code == scan::Enter) {
+        gap = timing.releaseLines + timing.afterEnterLines;
+        onTheLine = 0;
+      }
     }
     waited = 0;
   }

@@ -48,6 +48,9 @@ struct KeyScriptTiming {
   uint32_t startLines = kScanLinesPerSecond * 7 / 2;  // from start-up to the first press
   uint32_t holdLines = 6 * 310;                       // six frames of 310 lines
   uint32_t releaseLines = 8 * 310;
+  // Added to the release for every key typed since the last Enter: the ROM redraws the
+  // line it edits after each key, which takes it 0.1 s and 1.8 ms more per character.
+  uint32_t perKeyOnTheLineLines = 39;  // 2.5 ms
   // Added after Enter: the ROM checks the line, stores it and lists the program again
   // before it looks at the keyboard; a screen full of long lines kept it busy for 2.4 s
   // after the NEWLINE went down.

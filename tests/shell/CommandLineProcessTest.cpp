@@ -145,7 +145,7 @@ TEST_F(AutoloadTest, AProgramSavedFromItsOwnLineRunsAtOnce) {
 
 TEST_F(AutoloadTest, AProgramSavedByACommandWaitsAfterLoading) {
   // 10 PRINT "PLAIN RAN" / SAVE "PLAIN": loaded, it waits with the ROM's 0/0.
-  makeProgram("10 p\"plain ran\"\\ns\"plain\"\\n", "PLAIN.P", 14);
+  makeProgram("10 p\"plain ran\"\\ns\"plain\"\\n", "PLAIN.P", 20);
   const std::string text = screenAfter("--autoload PLAIN.P --type '{wait 4}k\\n'", 12);
   EXPECT_EQ(text.find("PLAIN RAN\n"), std::string::npos) << text;
   // The program is there: the LIST typed after the load shows it.

@@ -100,6 +100,7 @@ TEST(KeyScriptTiming, KeysFollowEachOtherWithTheirHoldAndReleaseTimes) {
   timing.startLines = 1000;
   timing.holdLines = 600;
   timing.releaseLines = 500;
+  timing.perKeyOnTheLineLines = 0;
   KeyScript script(parseKeyScript("ab").strokes, timing);
   const auto t = record(script, {scan::A, scan::B}, 20000);
   ASSERT_EQ(t.size(), 4u);
@@ -120,6 +121,7 @@ TEST(KeyScriptTiming, EnterIsFollowedByALongerPause) {
   timing.holdLines = 256;
   timing.releaseLines = 256;
   timing.afterEnterLines = 1000;
+  timing.perKeyOnTheLineLines = 0;
   KeyScript script(parseKeyScript("\\na{enter}").strokes, timing);
   const auto t = record(script, {scan::Enter, scan::A}, 10000);
   ASSERT_EQ(t.size(), 6u);
@@ -129,6 +131,24 @@ TEST(KeyScriptTiming, EnterIsFollowedByALongerPause) {
   EXPECT_EQ(t[4].line, 2048u + 256);   // {enter} pressed 256 after A's release
   EXPECT_EQ(t[5].line, 2560u);
   EXPECT_TRUE(script.finished()) << "no pause is kept after the last key";
+}
+
+// The ROM takes longer over each key of a long line: every key typed since the last Enter
+// lengthens the release after it, and Enter starts the count again.
+TEST(KeyScriptTiming, TheReleaseGrowsWithTheKeysOnTheLine) {
+  KeyScriptTiming timing;
+  timing.startLines = 0;
+  timing.holdLines = 0;
+  timing.releaseLines = 0;
+  timing.afterEnterLines = 0;
+  timing.perKeyOnTheLineLines = 1000;
+  const std::vector<KeyStroke> strokes = parseKeyScript("abc\\nde").strokes;
+  KeyScript script(strokes, timing);
+  std::vector<uint64_t> pressDelays;
+  for (const KeyScript::Event& e : script.events()) {
+    if (e.press) pressDelays.push_back(e.delayLines);
+  }
+  EXPECT_EQ(pressDelays, (std::vector<uint64_t>{0, 1000, 2000, 3000, 0, 1000}));
 }
 
 TEST(KeyScriptTiming, WaitsAddEmulatedSecondsBeforeTheNextKey) {

@@ -162,10 +162,10 @@ TEST(Process, SaveBeyondTheFileSizeLimitFailsAndTheEmulatorRunsOn) {
   const fs::path dir = fs::path(tempPath("limited"));
   fs::create_directories(dir);
   // A REM line makes the program longer than the 1 KB limit, which leaves room for the
-  // emulator's own messages in its output files.
+  // emulator's own messages in its output files. Typing it takes about two minutes.
   const std::string rem = "1e" + std::string(200, 'x') + "\\n";
   const ProcessRun run = runEmulator(
-      "--headless --rom " + quote(sharedRom()) + " --type '" + rem + "s\"big\"\\n' --run-for 70",
+      "--headless --rom " + quote(sharedRom()) + " --type '" + rem + "s\"big\"\\n' --run-for 150",
       "cd " + quote(dir.string()) + " && ulimit -f 1 && ");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("SAVE could not write BIG.P: " + std::string(std::strerror(EFBIG))),
