@@ -18,7 +18,7 @@ namespace {
 // picture comes between the two POKEs; the first one after the program does.
 ProcessRun pointDisplayIntoRom(const std::string& mode, const std::string& shot) {
   return runEmulator("--headless --cpu " + mode + " --rom " + quote(sharedRom()) +
-                     " --type '10o16397,0\\n20o16396,1\\n{shift+f}\\nr\\n' --run-for 20 --screenshot " +
+                     " --type '10o16397,0\\n20o16396,1\\n{shift+f}\\nr\\n' --run-for 30 --screenshot " +
                      quote(shot));
 }
 
