@@ -191,7 +191,7 @@ class RamOptionTest : public ::testing::TestWithParam<RamTop> {};
 TEST_P(RamOptionTest, TheRomsMemoryTestFindsTheFittedRam) {
   if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
   EXPECT_EQ(firstLineAfter("--ram " + std::to_string(GetParam().kilobytes),
-                           "p{shift+enter}o16388+256{shift+b}{shift+enter}o16389\\n", 12),
+                           "p{shift+enter}o16388+256{shift+b}{shift+enter}o16389\\n", 16),
             GetParam().ramTop);
 }
 
