@@ -261,6 +261,19 @@ inline void ccf(Z80Registers& r) {
   if constexpr (Full) r.F |= r.A & kF53;
 }
 
+// SCF and CCF of the NMOS Z80: bits 5 and 3 from A, ORed with F's own when the instruction
+// before computed no flags (core/FlagsComputed.h).
+inline void scfFull(Z80Registers& r, bool flagsComputed) {
+  const auto f53 = static_cast<uint8_t>((r.A | (flagsComputed ? 0 : r.F)) & kF53);
+  scf(r);
+  r.F |= f53;
+}
+inline void ccfFull(Z80Registers& r, bool flagsComputed) {
+  const auto f53 = static_cast<uint8_t>((r.A | (flagsComputed ? 0 : r.F)) & kF53);
+  ccf(r);
+  r.F |= f53;
+}
+
 // ---- 16-bit arithmetic ----
 
 // ADD HL/IX/IY,v: H from bit 11, C from bit 15, N = 0, bits 5 and 3 = 0 (full mode: from

@@ -30,6 +30,7 @@
 
 #include "core/AddressSpace.h"
 #include "core/CpuMode.h"
+#include "core/FlagsComputed.h"
 #include "core/Z80Registers.h"
 
 namespace zx81 {
@@ -47,6 +48,9 @@ class Z80Core {
   // The internal address register (WZ) that some instructions leave behind and BIT n,(HL)
   // shows in bits 5 and 3; only the full mode's handlers keep it.
   uint16_t memptr = 0;
+  // Whether the last instruction computed new flags (core/FlagsComputed.h); SCF and CCF
+  // show it in bits 5 and 3. Only the full mode's entries keep it.
+  bool flagsComputed = false;
   Bus* bus = nullptr;
   // ZX81 configuration: processor writes to 0x2000 .. 0x2000 + directWriteSpan - 1 store
   // straight into memory, other writes from 0x2000 up go to the bus (a machine with less
@@ -201,23 +205,54 @@ constexpr auto buildDispatchTable(std::index_sequence<I...>) {
   return std::array<typename Ops::Handler, 256>{&Ops::template handler<static_cast<uint8_t>(I)>...};
 }
 
+// An entry of the full mode: the handler, then whether it computed new flags. The strict
+// mode's tables take the handlers as they are.
+template <class Ops, FlagUpdate (*Update)(uint8_t)>
+struct FlagTrackingEntries {
+  using Handler = typename Ops::Handler;
+  template <uint8_t Op, class Core>
+  static void entry(Core& c) {
+    Ops::template handler<Op>(c);
+    if constexpr (Update(Op) != FlagUpdate::Prefix) c.flagsComputed = Update(Op) == FlagUpdate::Computed;
+  }
+  template <uint8_t Op>
+  static constexpr Handler handlerFor() {
+    return [](auto& c) { entry<Op>(c); };
+  }
+};
+
+template <class Ops, FlagUpdate (*Update)(uint8_t), std::size_t... I>
+constexpr auto buildFlagTrackingTable(std::index_sequence<I...>) {
+  using Entries = FlagTrackingEntries<Ops, Update>;
+  return std::array<typename Ops::Handler, 256>{
+      Entries::template handlerFor<static_cast<uint8_t>(I)>()...};
+}
+
+template <class Ops, class Mode, FlagUpdate (*Update)(uint8_t)>
+constexpr auto buildModeTable() {
+  if constexpr (Mode::kFull) {
+    return buildFlagTrackingTable<Ops, Update>(std::make_index_sequence<256>{});
+  } else {
+    return buildDispatchTable<Ops>(std::make_index_sequence<256>{});
+  }
+}
+
 // The five tables of one mode. The IndexTable and IndexBitTable are each one template,
 // instantiated once for IX and once for IY: "the register the last prefix selected" is
 // then fixed per entry instead of being looked up at run time.
 template <class Core, class Mode>
 struct DispatchTables {
-  static constexpr auto Main =
-      buildDispatchTable<MainTable<Core, Mode>>(std::make_index_sequence<256>{});
-  static constexpr auto Cb = buildDispatchTable<CbTable<Core, Mode>>(std::make_index_sequence<256>{});
-  static constexpr auto Ed = buildDispatchTable<EdTable<Core, Mode>>(std::make_index_sequence<256>{});
+  static constexpr auto Main = buildModeTable<MainTable<Core, Mode>, Mode, mainFlagUpdate>();
+  static constexpr auto Cb = buildModeTable<CbTable<Core, Mode>, Mode, cbFlagUpdate>();
+  static constexpr auto Ed = buildModeTable<EdTable<Core, Mode>, Mode, edFlagUpdate>();
   static constexpr auto IndexX =
-      buildDispatchTable<IndexTable<Core, Mode, false>>(std::make_index_sequence<256>{});
+      buildModeTable<IndexTable<Core, Mode, false>, Mode, indexFlagUpdate>();
   static constexpr auto IndexY =
-      buildDispatchTable<IndexTable<Core, Mode, true>>(std::make_index_sequence<256>{});
+      buildModeTable<IndexTable<Core, Mode, true>, Mode, indexFlagUpdate>();
   static constexpr auto IndexBitX =
-      buildDispatchTable<IndexBitTable<Core, Mode, false>>(std::make_index_sequence<256>{});
+      buildModeTable<IndexBitTable<Core, Mode, false>, Mode, indexBitFlagUpdate>();
   static constexpr auto IndexBitY =
-      buildDispatchTable<IndexBitTable<Core, Mode, true>>(std::make_index_sequence<256>{});
+      buildModeTable<IndexBitTable<Core, Mode, true>, Mode, indexBitFlagUpdate>();
 };
 
 template <class Bus>

@@ -200,7 +200,7 @@ TEST_P(CpmExerciserFullMode, CrcsMatchTheReferenceZ80) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CpmExerciserFullMode,
-                         ::testing::Values(FullModeRun{"exerciser", 11}, FullModeRun{"exerciser-full", 17}),
+                         ::testing::Values(FullModeRun{"exerciser", 11}, FullModeRun{"exerciser-full", 18}),
                          [](const auto& info) {
                            std::string name = info.param.fixture;
                            for (char& ch : name) ch = ch == '-' ? '_' : ch;

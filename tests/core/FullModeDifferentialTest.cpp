@@ -228,6 +228,9 @@ class FullDifferential {
     place(s.PC, bytes);
     primeMemptr(s, memptr);
     setOurs(s);
+    // Whether the instruction before computed flags: random, like the rest of the state.
+    cpu_->flagsComputed = (memptr & 0x100) != 0;
+    const bool flagsComputedBefore = cpu_->flagsComputed;
     cpu_->runInstruction<FullZ80>();
     RegisterState ours = getOurs();
     const int ourT = cpu_->tStateCounter;
@@ -255,6 +258,18 @@ class FullDifferential {
       const auto haltAt = static_cast<uint16_t>(s.PC + bytes.size() - 1);
       if (ours.PC != haltAt) fail(name + " halt", where + ": HALT should leave PC on itself");
       if (want.PC == haltAt + 1) want.PC = ours.PC;
+    }
+
+    // SCF and CCF after an instruction that computed no flags: the Zilog NMOS Z80 sets
+    // bits 5 and 3 from A OR F (its Q register is clear); the reference takes A alone,
+    // which the silicon does after a flag-computing instruction.
+    const uint8_t last = shown.back();
+    const bool scfOrCcf = (last == 0x37 || last == 0x3F) &&
+                          (shown.size() == 1 || ((shown[0] == 0xDD || shown[0] == 0xFD) && shown.size() == 2));
+    if (scfOrCcf && !flagsComputedBefore) {
+      ++masks["SCF/CCF after no flags computed: bits 5, 3 from A OR F (the reference: A)"];
+      const auto f53 = static_cast<uint16_t>(((s.AF >> 8) | s.AF) & 0x28);
+      want.AF = static_cast<uint16_t>((want.AF & ~0x28u) | f53);
     }
 
     // Where the ED byte is in the instruction (9: none).

@@ -187,6 +187,36 @@ const std::vector<FullCase>& cases() {
       // ---- bits 5 and 3, MEMPTR
       {"SCF takes bits 5 and 3 from A", {0x37}, [](CoreTestRig& t) { t.cpu.regs.A = 0x28; }, 1,
        [](CoreTestRig& t) { EXPECT_EQ(t.cpu.regs.F, Flag5 | Flag3 | FlagC); }},
+      {"SCF after LD B,C, which computes no flags: bits 5 and 3 from A OR F", {0x41, 0x37},
+       [](CoreTestRig& t) {
+         t.cpu.regs.A = 0x08;
+         t.cpu.regs.F = Flag5;
+       },
+       2, [](CoreTestRig& t) { EXPECT_EQ(t.cpu.regs.F, Flag5 | Flag3 | FlagC); }},
+      {"SCF after OR A, which computes flags: bits 5 and 3 from A alone", {0xB7, 0x37},
+       [](CoreTestRig& t) {
+         t.cpu.regs.A = 0x08;
+         t.cpu.regs.F = Flag5;
+       },
+       2, [](CoreTestRig& t) { EXPECT_EQ(t.cpu.regs.F, Flag3 | FlagC); }},
+      {"SCF after POP AF, which loads F without computing it: A OR F", {0xF1, 0x37},
+       [](CoreTestRig& t) {
+         t.cpu.regs.SP = 0x8000;
+         t.poke(0x8000, {Flag5, 0x08});  // F, A
+       },
+       2, [](CoreTestRig& t) { EXPECT_EQ(t.cpu.regs.F, Flag5 | Flag3 | FlagC); }},
+      {"CCF after RES 0,B, which computes no flags: A OR F", {0xCB, 0x80, 0x3F},
+       [](CoreTestRig& t) {
+         t.cpu.regs.A = 0x00;
+         t.cpu.regs.F = Flag5 | Flag3;
+       },
+       2, [](CoreTestRig& t) { EXPECT_EQ(t.cpu.regs.F, Flag5 | Flag3 | FlagC); }},
+      {"CCF after BIT 0,B, which computes flags: A alone", {0xCB, 0x40, 0x3F},
+       [](CoreTestRig& t) {
+         t.cpu.regs.A = 0x00;
+         t.cpu.regs.B = 0x28;
+       },
+       2, [](CoreTestRig& t) { EXPECT_EQ(t.cpu.regs.F & (Flag5 | Flag3), 0); }},
       {"ADD HL,BC: bits 5 and 3 from the result's high byte", {0x09},
        [](CoreTestRig& t) {
          t.cpu.regs.HL = 0x2700;
