@@ -185,9 +185,9 @@ struct MainTable {
       else if constexpr (y == 4 && kFull) daaFull(r);
       else if constexpr (y == 4) daa(r);
       else if constexpr (y == 5) cpl<kFull>(r);
-      else if constexpr (y == 6 && kFull) scfFull(r, c.flagsComputed);
+      else if constexpr (y == 6 && kFull) scfFull(r, c.lastFlags != FlagUpdate::None);
       else if constexpr (y == 6) scf(r);
-      else if constexpr (kFull) ccfFull(r, c.flagsComputed);
+      else if constexpr (kFull) ccfFull(r, c.lastFlags != FlagUpdate::None);
       else ccf(r);
     }
   }

@@ -48,9 +48,9 @@ class Z80Core {
   // The internal address register (WZ) that some instructions leave behind and BIT n,(HL)
   // shows in bits 5 and 3; only the full mode's handlers keep it.
   uint16_t memptr = 0;
-  // Whether the last instruction computed new flags (core/FlagsComputed.h); SCF and CCF
-  // show it in bits 5 and 3. Only the full mode's entries keep it.
-  bool flagsComputed = false;
+  // Whether the last instruction computed new flags, and how (core/FlagsComputed.h): SCF
+  // and CCF show it in bits 5 and 3. Only the full mode's entries keep it.
+  FlagUpdate lastFlags = FlagUpdate::None;
   Bus* bus = nullptr;
   // ZX81 configuration: processor writes to 0x2000 .. 0x2000 + directWriteSpan - 1 store
   // straight into memory, other writes from 0x2000 up go to the bus (a machine with less
@@ -145,10 +145,13 @@ class Z80Core {
   void stepPastHalt() {
     if (memory.bytes[regs.PC & fetchMask] == 0x76) ++regs.PC;
   }
-  // The entries leave MEMPTR at the address they continue at, as the silicon does; a
-  // store per interrupt, outside the instruction handlers, and read only by the full mode.
+  // The entries leave MEMPTR at the address they continue at and compute no flags, as the
+  // silicon does; stores per interrupt, outside the instruction handlers, read only by the
+  // full mode (which alone ever marks an LD A,I or LD A,R as the last instruction).
   void acceptInterrupt() {
     if (!regs.IFF1) return;
+    if (lastFlags == FlagUpdate::FromIff2) regs.F &= static_cast<uint8_t>(~FlagPV);
+    lastFlags = FlagUpdate::None;
     regs.IFF1 = 0;
     regs.IFF2 = 0;
     stepPastHalt();
@@ -160,6 +163,7 @@ class Z80Core {
     memptr = regs.PC;
   }
   void acceptNmi() {
+    lastFlags = FlagUpdate::None;
     stepPastHalt();
     push(regs.PC);
     regs.PC = 0x0066;
@@ -213,7 +217,7 @@ struct FlagTrackingEntries {
   template <uint8_t Op, class Core>
   static void entry(Core& c) {
     Ops::template handler<Op>(c);
-    if constexpr (Update(Op) != FlagUpdate::Prefix) c.flagsComputed = Update(Op) == FlagUpdate::Computed;
+    if constexpr (Update(Op) != FlagUpdate::Prefix) c.lastFlags = Update(Op);
   }
   template <uint8_t Op>
   static constexpr Handler handlerFor() {

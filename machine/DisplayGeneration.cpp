@@ -98,6 +98,8 @@ void Zx81Machine::generateDisplayLine() {
       ++r.PC;
       cpu.tStateCounter += kCharacterFetchTStates;
       ++video.charactersFetched;
+      // The processor executed a NOP: no flags computed (the full mode keeps track).
+      if constexpr (Mode::kFull) cpu.lastFlags = FlagUpdate::None;
       if (drawing) drawDisplayCharacter(b, refreshLow);
     }
     if (!(r.refreshCounter & 0x40) && r.IFF1) {

@@ -14,6 +14,7 @@ void Zx81Machine::finishScanLine() {
       // the NMI response (11) and EX AF,AF'; INC A; JP M; EX AF,AF'; RET (32).
       cpu.stepPastHalt();
       ++cpu.regs.A_;
+      cpu.lastFlags = FlagUpdate::None;  // the routine ends with RET
       cpu.tStateCounter += kNmiShortCutTStates;
     }
   }

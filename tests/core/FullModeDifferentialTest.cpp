@@ -229,8 +229,8 @@ class FullDifferential {
     primeMemptr(s, memptr);
     setOurs(s);
     // Whether the instruction before computed flags: random, like the rest of the state.
-    cpu_->flagsComputed = (memptr & 0x100) != 0;
-    const bool flagsComputedBefore = cpu_->flagsComputed;
+    cpu_->lastFlags = (memptr & 0x100) != 0 ? FlagUpdate::Computed : FlagUpdate::None;
+    const bool flagsComputedBefore = cpu_->lastFlags != FlagUpdate::None;
     cpu_->runInstruction<FullZ80>();
     RegisterState ours = getOurs();
     const int ourT = cpu_->tStateCounter;

@@ -382,6 +382,41 @@ TEST(FullModeInterrupts, EntriesLeaveMemptrAtTheirTarget) {
   EXPECT_EQ(rig->cpu.memptr, 0x0066);
 }
 
+// LD A,I and LD A,R with an interrupt accepted right after them: the NMOS Z80 reads IFF2
+// for P/V only once the acceptance has cleared it. The strict mode's P/V stays IFF2.
+TEST(FullModeInterrupts, AnInterruptRightAfterLdAIResetsPv) {
+  for (const uint8_t op : {0x57, 0x5F}) {
+    auto full = std::make_unique<CoreTestRig>();
+    auto strict = std::make_unique<CoreTestRig>();
+    for (CoreTestRig* t : {full.get(), strict.get()}) {
+      t->poke(0x4000, {0xED, op, 0xED, op});
+      t->cpu.regs.PC = 0x4000;
+      t->cpu.regs.SP = 0x8000;
+      t->cpu.regs.IFF1 = 1;
+      t->cpu.regs.IFF2 = 1;
+      t->cpu.regs.interruptMode = 1;
+    }
+    full->cpu.runInstruction<FullZ80>();
+    strict->cpu.runInstruction();
+    EXPECT_TRUE(full->cpu.regs.F & FlagPV) << "P/V is IFF2 without an interrupt";
+    full->cpu.acceptInterrupt();
+    strict->cpu.acceptInterrupt();
+    EXPECT_FALSE(full->cpu.regs.F & FlagPV);
+    EXPECT_TRUE(strict->cpu.regs.F & FlagPV);
+    // Once another instruction has run, an interrupt leaves P/V alone.
+    auto later = std::make_unique<CoreTestRig>();
+    later->poke(0x4000, {0xED, op, 0x00});
+    later->cpu.regs.PC = 0x4000;
+    later->cpu.regs.SP = 0x8000;
+    later->cpu.regs.IFF1 = 1;
+    later->cpu.regs.IFF2 = 1;
+    later->cpu.runInstruction<FullZ80>();
+    later->cpu.runInstruction<FullZ80>();
+    later->cpu.acceptInterrupt();
+    EXPECT_TRUE(later->cpu.regs.F & FlagPV);
+  }
+}
+
 // The same bytes in the strict mode still take the illegal-instruction path.
 TEST(FullModeInterrupts, StrictModeKeepsTheUndocumentedOpcodesIllegal) {
   for (const std::vector<uint8_t>& code :
