@@ -6,5 +6,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZX81_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/build" --target zx81 -j"$(nproc)" >/dev/null
+cmake --build "$root/build" --target zx81 -j"$(nproc)"
 exec "$root/build/zx81" "$@"
