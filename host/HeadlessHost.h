@@ -13,6 +13,16 @@ class HeadlessHost : public Host {
   void setTextMode() override {}
   uint16_t readTick() override { return monotonicTick(); }
   void idle() override;
+  void showFrame() override;
+
+  // The pictures shown so far (paced), on the clock of readClock, for benchmarks.
+  struct ShownPictures {
+    uint64_t count = 0;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    uint64_t largestGap = 0;
+  };
+  ShownPictures shown;
   void pollEvents() override {}
   // Nobody can press a key here: only a script can end the wait.
   bool waitForInput() override {

@@ -10,13 +10,25 @@ void Host::printText(std::string_view text) {
   std::fflush(stdout);
 }
 
-uint16_t monotonicTick() {
+namespace {
+
+uint64_t nanosecondsSinceStart() {
   using Clock = std::chrono::steady_clock;
   static const Clock::time_point start = Clock::now();
-  const auto ns = static_cast<unsigned __int128>(
+  return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-  // ticks = seconds * 1,193,182 / 65,536
-  return static_cast<uint16_t>(ns * 1193182u / (65536ull * 1000000000ull));
 }
+
+}  // namespace
+
+uint16_t tickAt(uint64_t nanoseconds) {
+  // ticks = seconds * 15,625 / 768: a tick every 49.152 ms.
+  return static_cast<uint16_t>(static_cast<unsigned __int128>(nanoseconds) * 15625u /
+                               (768ull * 1000000000ull));
+}
+
+uint16_t monotonicTick() { return tickAt(nanosecondsSinceStart()); }
+
+uint64_t monotonicMicroseconds() { return nanosecondsSinceStart() / 1000; }
 
 }  // namespace zx81

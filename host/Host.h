@@ -33,6 +33,9 @@ class InputScript {
   virtual bool skipToNextEvent(KeyStateTable& keys) = 0;
 };
 
+// Microseconds of a monotonic clock since its first use.
+uint64_t monotonicMicroseconds();
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -45,8 +48,13 @@ class Host {
   // Clears the KeyStateTable and starts delivering key events into it.
   virtual void installKeyboardHandler() { keyStates.fill(0); }
   virtual void restoreKeyboardHandler() {}
-  // Low 16 bits of a tick counting 1,193,182 / 65,536 times a second.
+  // Low 16 bits of a tick counting 15,625 / 768 times a second: one pacing step of 768
+  // scan lines per tick runs the machine at the ZX81's own speed.
   virtual uint16_t readTick() = 0;
+  // Microseconds of a monotonic clock, for waits finer than the tick.
+  virtual uint64_t readClock() { return monotonicMicroseconds(); }
+  // A new picture is in the FrameMemory and due now (paced): show it at once.
+  virtual void showFrame() {}
   // Called while the pacing waits for readTick to change: shows the FrameMemory if it is
   // due, delivers events and gives the processor away for a moment. Scripted input does
   // not move here, since it runs in emulated time.
@@ -73,7 +81,9 @@ class Host {
   InputScript* inputScript = nullptr;
 };
 
-// The tick of a monotonic clock since the first call: 1,193,182 / 65,536 a second.
+// The tick of a monotonic clock since the first call: 15,625 / 768 a second.
 uint16_t monotonicTick();
+// The tick count (low 16 bits) that many nanoseconds after the clock's start.
+uint16_t tickAt(uint64_t nanoseconds);
 
 }  // namespace zx81

@@ -262,6 +262,11 @@ void SdlHost::pollEvents() {
   if (t - lastPresent_ >= presentInterval_) presentIfDue(true);
 }
 
+void SdlHost::showFrame() {
+  // Paced, every frame comes at its own time; a picture that changed nothing is not sent.
+  if (!shownValid_ || shown_ != frameMemory) present();
+}
+
 void SdlHost::idle() {
   pumpEvents();
   presentIfDue(true);

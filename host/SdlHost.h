@@ -40,6 +40,7 @@ class SdlHost : public Host {
   void setTextMode() override;
   uint16_t readTick() override { return monotonicTick(); }
   void idle() override;
+  void showFrame() override;
   void pollEvents() override;
   bool waitForInput() override;
   void setTitle(const std::string& title) override;

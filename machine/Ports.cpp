@@ -52,7 +52,9 @@ void Zx81Machine::setVsync(bool on) {
 
 void Zx81Machine::endFrame() {
   if (state.frameCounter == 0) hooks_->presentFrame();
-  state.frameCounter = static_cast<uint8_t>((state.frameCounter + 1) & 3);
+  // Unpaced, one frame in four is drawn and shown, for speed; paced, every one.
+  state.frameCounter =
+      state.speedSetting == kSpeedPaced ? 0 : static_cast<uint8_t>((state.frameCounter + 1) & 3);
   video.screenBlanked = false;
   state.displayLine = 0;
   video.linePosition = kPictureOrigin;

@@ -124,6 +124,7 @@ void Emulator::pace() {
     uint16_t tick;
     while ((tick = host_.readTick()) == s.lastTick) host_.idle();
     s.lastTick = tick;
+    framePacing_.tickSeen(host_.readClock(), s.scanLineCounter);
   }
 }
 

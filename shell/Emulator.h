@@ -11,6 +11,7 @@
 #include "debugger/Debugger.h"
 #include "host/Host.h"
 #include "machine/Zx81Machine.h"
+#include "shell/FramePacing.h"
 #include "shell/KeyScript.h"
 #include "shell/WindowTitle.h"
 
@@ -110,6 +111,7 @@ class Emulator final : public MachineHooks {
   bool titleShown_ = false;
   bool paused_ = false;
   bool inDebugger_ = false;
+  FramePacing framePacing_;
 };
 
 }  // namespace zx81

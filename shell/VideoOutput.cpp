@@ -14,7 +14,14 @@ void Emulator::initVideo() {
 
 void Emulator::presentFrame() {
   static_assert(sizeof(BackBuffer) == sizeof(FrameMemory));
+  const bool paced = machine_.state.speedSetting == kSpeedPaced;
+  if (paced) {
+    // Shown at its own time: the emulation may be up to a pacing step ahead of the clock.
+    const uint64_t due = framePacing_.dueTime(machine_.state.scanLineCounter);
+    while (host_.readClock() < due) host_.idle();
+  }
   std::copy(machine_.backBuffer.begin(), machine_.backBuffer.end(), host_.frameMemory.begin());
+  if (paced) host_.showFrame();
 }
 
 void Emulator::blankScreen() {

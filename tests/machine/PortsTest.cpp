@@ -104,6 +104,17 @@ TEST_F(PortsTest, OnlyEveryFourthFrameIsPresented) {
   EXPECT_EQ(hooks.framesPresented, 2);
 }
 
+TEST_F(PortsTest, PacedEveryFrameIsDrawnAndPresented) {
+  m.state.speedSetting = kSpeedPaced;
+  for (int frame = 0; frame < 4; ++frame) runVsync(m, 3);
+  EXPECT_EQ(hooks.framesPresented, 4);
+  EXPECT_EQ(m.state.frameCounter, 0);
+  // Back to unpaced from a paced frame: one in four again, starting with the next.
+  m.state.speedSetting = kSpeedUnpaced;
+  for (int frame = 0; frame < 4; ++frame) runVsync(m, 3);
+  EXPECT_EQ(hooks.framesPresented, 5);
+}
+
 TEST_F(PortsTest, InAndOutInstructionsReachThePorts) {
   // IN A,(FE) with A = 0xFE; OUT (FE),A; OUT (FD),A.
   poke(0x4000, {0x3E, 0xFE, 0xDB, 0xFE, 0xD3, 0xFE, 0xD3, 0xFD});

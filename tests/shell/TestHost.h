@@ -43,7 +43,13 @@ class TestHost : public Host {
     ++readTickCalls;
     return tick;
   }
+  // The fine clock moves a millisecond per idle() too.
+  uint64_t clock = 0;
+  uint64_t readClock() override { return clock; }
+  std::vector<uint64_t> shownAt;  // the clock at every showFrame
+  void showFrame() override { shownAt.push_back(clock); }
   void idle() override {
+    clock += 1000;
     if (++idleCalls % idlesPerTick == 0) ++tick;
   }
   void pollEvents() override {

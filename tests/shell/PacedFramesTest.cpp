@@ -1,0 +1,62 @@
+#include <filesystem>
+
+#include "ShellFixture.h"
+#include "shell/FramePacing.h"
+
+namespace zx81::testing {
+namespace {
+
+TEST(FramePacing, AFrameIsDueSixtyFourMicrosecondsAScanLineAfterTheTick) {
+  FramePacing pacing;
+  EXPECT_EQ(pacing.dueTime(100), 0u) << "no tick seen yet";
+  pacing.tickSeen(1'000'000, 5000);
+  EXPECT_EQ(pacing.dueTime(5000), 1'000'000u);
+  EXPECT_EQ(pacing.dueTime(5310), 1'000'000u + 310 * 64);
+  EXPECT_EQ(pacing.dueTime(5768), 1'000'000u + 768 * 64);
+  EXPECT_EQ(pacing.dueTime(5769), 0u) << "beyond one pacing step: the tick is stale";
+  EXPECT_EQ(pacing.dueTime(10), 0u) << "before the tick: a reset";
+  pacing.tickSeen(50, 0xFFFFFF00u);
+  EXPECT_EQ(pacing.dueTime(0x10), 50u + 0x110 * 64) << "across the counter's wrap";
+}
+
+class PacedFramesTest : public ShellTest {
+ protected:
+  static std::string rom() { return std::string(ZX81_SHARED_DIR) + "/roms/Zx81.Rom"; }
+  void run(double seconds) {
+    for (uint64_t lines = 0; lines < static_cast<uint64_t>(seconds * 15625); lines += 256) {
+      for (int i = 0; i < 256; ++i) emulator->runScanLine();
+      emulator->atBlockPoint();
+    }
+  }
+};
+
+// With the ROM at its prompt, paced: every frame reaches the host, each at its own time
+// on the host's clock (a millisecond per idle here, a tick every 49 of them).
+TEST_F(PacedFramesTest, EveryFrameIsShownAtItsOwnTime) {
+  if (!std::filesystem::exists(rom())) GTEST_SKIP() << "no ROM at " << rom();
+  options.romPath = rom();
+  options.paced = true;
+  host.idlesPerTick = 49;
+  start();
+  run(4);
+  host.shownAt.clear();
+  run(4);
+  ASSERT_GE(host.shownAt.size(), 195u);
+  EXPECT_LE(host.shownAt.size(), 210u);
+  for (std::size_t i = 1; i < host.shownAt.size(); ++i) {
+    const int64_t gap = static_cast<int64_t>(host.shownAt[i] - host.shownAt[i - 1]);
+    ASSERT_NEAR(gap, 310 * 64, 1500) << "picture " << i;
+  }
+}
+
+TEST_F(PacedFramesTest, UnpacedShowsNoFrameOfItsOwnAccord) {
+  if (!std::filesystem::exists(rom())) GTEST_SKIP() << "no ROM at " << rom();
+  options.romPath = rom();
+  start();
+  run(4);
+  EXPECT_TRUE(host.shownAt.empty());
+  EXPECT_EQ(host.idleCalls, 0);
+}
+
+}  // namespace
+}  // namespace zx81::testing
