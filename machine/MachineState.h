@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zx81 {
@@ -38,6 +39,10 @@ struct MachineState {
 // Video state that a reset leaves alone.
 struct VideoState {
   bool vsyncActive = false;
+  // Whether vertical sync was on at the end of each of the last 256 scan lines (by scan line
+  // number modulo 256): what a television shows when the sync comes too often to hold a
+  // picture, as while the ROM reads a tape.
+  std::array<uint8_t, 256> syncAtLineEnd{};
   uint32_t vsyncChangeLine = 0;
   bool screenBlanked = false;
   uint32_t linePosition = 3 * 320 + 32;  // BackBuffer offset of the next display line

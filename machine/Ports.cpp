@@ -51,7 +51,10 @@ void Zx81Machine::setVsync(bool on) {
 }
 
 void Zx81Machine::endFrame() {
-  if (state.frameCounter == 0) hooks_->presentFrame();
+  if (state.frameCounter == 0) {
+    if (state.displayLine == 0) hooks_->presentSyncOnlyFrame();
+    else hooks_->presentFrame();
+  }
   // Unpaced, one frame in four is drawn and shown, for speed; paced, every one.
   state.frameCounter =
       state.speedSetting == kSpeedPaced ? 0 : static_cast<uint8_t>((state.frameCounter + 1) & 3);

@@ -18,6 +18,7 @@ void Zx81Machine::finishScanLine() {
       cpu.tStateCounter += kNmiShortCutTStates;
     }
   }
+  video.syncAtLineEnd[state.scanLineCounter & 255] = video.vsyncActive;
   ++state.scanLineCounter;
 }
 

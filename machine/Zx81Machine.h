@@ -82,6 +82,9 @@ class MachineHooks {
   virtual ~MachineHooks() = default;
   // A frame drawn into the BackBuffer has ended: copy it to the visible frame.
   virtual void presentFrame() = 0;
+  // A frame that ended without a single display line (the sync alone, as while the ROM
+  // reads a tape) is to be shown; by default like any other.
+  virtual void presentSyncOnlyFrame() { presentFrame(); }
   // An opcode without an instruction: open the debugger, then end the program (throws
   // ProgramExit; never returns normally).
   virtual void illegalInstruction() = 0;
@@ -135,7 +138,7 @@ class Zx81Machine {
 
   // Emulated time in T-states since the last reset.
   uint64_t emulatedTStates() const {
-    return uint64_t{state.scanLineCounter} * 208 +
+    return uint64_t{state.scanLineCounter} * kScanLineTStates +
            static_cast<uint64_t>(cpu.tStateCounter > 0 ? cpu.tStateCounter : 0);
   }
 

@@ -73,6 +73,7 @@ class Emulator final : public MachineHooks {
   // Video output.
   void initVideo();
   void presentFrame() override;
+  void presentSyncOnlyFrame() override;
   void blankScreen();
 
   // Hot keys beyond the machine's (window, screenshot, pause), tested after keypad +;

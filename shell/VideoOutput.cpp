@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/Emulator.h"
+#include "shell/SyncStripes.h"
 
 namespace zx81 {
 
@@ -24,8 +25,15 @@ void Emulator::presentFrame() {
   if (paced) host_.showFrame();
 }
 
+void Emulator::presentSyncOnlyFrame() {
+  if (!drawSyncStripes(machine_, host_.frameMemory)) presentFrame();
+}
+
 void Emulator::blankScreen() {
-  // Once per frame-less period; the BackBuffer keeps the picture for the next frame.
+  // A sync that comes and goes without making frames shows as stripes, redrawn at every
+  // pacing step; a steady one blanks the screen once per frame-less period, and the
+  // BackBuffer keeps the picture for the next frame.
+  if (drawSyncStripes(machine_, host_.frameMemory)) return;
   if (machine_.video.screenBlanked) return;
   machine_.video.screenBlanked = true;
   host_.frameMemory.fill(static_cast<uint8_t>(machine_.state.inkColour & 0xFF));
