@@ -80,6 +80,12 @@ bool Zx81Machine::loadFromTape() {
     return true;
   }
   if (realTimeTape) {
+    if (tapeDeck.atEnd()) {
+      // Nothing would ever come: the ROM would wait until BREAK.
+      hooks_->reportFileProblem("LOAD: the tape " + tapeDeck.name() + " has played to its end");
+      cpu.memory.bytes[kReportAddress] = kReportFailed;
+      return true;
+    }
     stepAsideForTape();
     return true;
   }

@@ -347,6 +347,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTape{"NoiseInRealTime", noise, true, "ended before a program"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+TEST_F(TapeLoading, ARealTimeLoadFromATapeThatHasPlayedToItsEndReportsD) {
+  insert(silence());
+  m.tapeDeck.seek(m.tapeDeck.tape()->size());
+  m.realTimeTape = true;
+  boot();
+  runner->type("J\"\"\n");
+  waitFor("D/0");
+  EXPECT_NE(problems().find("has played to its end"), std::string::npos) << problems();
+}
+
 TEST_F(TapeLoading, ATapeThatCouldNotBeReadMakesLoadReportD) {
   m.tapeProblem = "broken.tzx: damaged TZX file";
   boot();
