@@ -5,8 +5,7 @@
 // WAV file, against reading the same program from its program file, in the same run.
 //
 // Real time: host seconds per emulated second while the ROM's own LOAD reads the program
-// from a WAV file, against the same machine with the ROM's LOAD waiting on a silent tape and
-// idle at the FAST prompt.
+// from a WAV file, against the same machine running a BASIC loop in FAST mode without a tape.
 //
 //   tape-bench [ROM]
 
@@ -35,6 +34,9 @@ namespace {
 constexpr std::size_t kProgramBytes = 16 * 1024;
 constexpr int kInstantRounds = 7;
 constexpr double kRealTimeSeconds = 60;
+// The peer: FAST, then 5 LET I=0 / 10 PRINT AT 0,0;I / 20 LET I=I+1 / 30 GOTO 10 and RUN,
+// the processor running BASIC flat out.
+constexpr const char* kFastLoop = "{shift+f}\\n5li=0\\n10p{shift+enter}c0,0;i\\n20li=i+1\\n30g10\\nr\\n";
 
 double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
@@ -156,10 +158,10 @@ int main(int argc, char** argv) {
   std::printf("real-time LOAD, host ms per emulated second, over %.0f emulated seconds:\n",
               kRealTimeSeconds);
   const double loading = realTimeCost(rom, wav, "j\"\"\\n", true);
-  const double waiting = realTimeCost(rom, "", "{shift+f}\\n", false);
+  const double running = realTimeCost(rom, "", kFastLoop, false);
   std::printf("  ROM's LOAD reading the WAV   : %7.3f ms  (%5.0f x real time)\n", loading * 1e3, 1 / loading);
-  std::printf("  ROM idle at the FAST prompt  : %7.3f ms  (%5.0f x real time)\n", waiting * 1e3, 1 / waiting);
-  std::printf("  ratio loading / idle         : %7.2f\n", loading / waiting);
+  std::printf("  FAST BASIC loop, no tape     : %7.3f ms  (%5.0f x real time)\n", running * 1e3, 1 / running);
+  std::printf("  ratio loading / BASIC loop   : %7.2f\n", loading / running);
   for (const std::string& f : {pFile, tzx, wav}) std::filesystem::remove(f);
   return 0;
 }
