@@ -5,7 +5,9 @@
 //     line by line;
 //   - how long PAUSE 250 lasts, and a published stopwatch program in SLOW and FAST mode;
 //   - the paced headless host over 10 s of host time: scan lines per second, pictures
-//     shown per second with the largest gap between two, and the processor time it used.
+//     shown per second with the largest gap between two, and the processor time it used;
+//   - the host time of 10 emulated seconds of a display line that runs through all memory
+//     with interrupts off, against 10 s of the ROM at its SLOW prompt.
 //
 //   timing-bench [ROM]
 
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -112,6 +115,33 @@ class Session {
   std::unique_ptr<Emulator> emulator_;
 };
 
+// A machine without a ROM: DI; JP 0x8004 at 0x0000 and character codes (zeros) everywhere
+// else, so every display line runs through 32 K of memory and wraps back to 0x0000.
+class ThroughMemory : public MachineHooks {
+ public:
+  ThroughMemory() : machine(keys, *this) {
+    machine.romPath = "/nonexistent/zx81-no-rom";
+    machine.resetMachine();
+    std::memset(machine.cpu.memory.bytes, 0, 0x8000);
+    const uint8_t program[] = {0xF3, 0xC3, 0x04, 0x80};
+    std::memcpy(machine.cpu.memory.bytes, program, sizeof program);
+  }
+  void presentFrame() override {}
+  void illegalInstruction() override { std::exit(1); }
+
+  KeyStateTable keys{};
+  Zx81Machine machine;
+};
+
+double hostSecondsFor(uint64_t lines, Zx81Machine& m) {
+  const auto start = std::chrono::steady_clock::now();
+  for (uint64_t i = 0; i < lines; ++i) {
+    while (m.cpu.tStateCounter < 208) m.runInstruction();
+    m.finishScanLine();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 double processorSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -185,5 +215,17 @@ int main(int argc, char** argv) {
               static_cast<double>(shown.count) / wall, static_cast<double>(shown.largestGap) / 1000.0,
               310 * 0.064);
   std::printf("  processor time %.2f s: %.1f %% of a core\n", cpu, 100 * cpu / wall);
+
+  const uint64_t tenSeconds = 10 * kScanLinesPerSecond;
+  ThroughMemory through;
+  const uint64_t fetchesBefore = through.machine.video.charactersFetched;
+  const double throughSeconds = hostSecondsFor(tenSeconds, through.machine);
+  Session prompt(rom, "", true);
+  prompt.lines(4 * kScanLinesPerSecond);  // at its prompt
+  const double promptSeconds = hostSecondsFor(tenSeconds, prompt.machine());
+  std::printf("\n10 emulated s of a display line through all memory, interrupts off: %.1f ms of host "
+              "time, %.2f M character fetches (%.2f x the ROM's SLOW prompt, %.1f ms)\n",
+              1000 * throughSeconds, (through.machine.video.charactersFetched - fetchesBefore) / 1e6,
+              throughSeconds / promptSeconds, 1000 * promptSeconds);
   return slowSeconds > 0 && fastSeconds > 0 ? 0 : 1;
 }
