@@ -4,8 +4,12 @@
 // without an instruction, the main loop's cadence over a bounded number of scan lines, and
 // a failed check that libFuzzer reports as a crash with its input.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "machine/Zx81Machine.h"
 
@@ -21,6 +25,16 @@ inline constexpr uint32_t kLinesPerSecond = 15625;
       std::abort();                                                                \
     }                                                                              \
   } while (0)
+
+// Where the targets make their files: /dev/shm when it is there, so that the flushes of
+// every SAVE cost no disk writes.
+inline std::string scratchDirectory() {
+  struct stat st {};
+  if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/dev/shm", W_OK) == 0) {
+    return "/dev/shm";
+  }
+  return "/tmp";
+}
 
 struct IllegalInstruction {};
 

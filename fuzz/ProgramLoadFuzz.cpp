@@ -65,8 +65,9 @@ void restore(Zx81Machine& m, const Snapshot& s) {
 struct InputFile {
   std::string directory, path;
   InputFile() {
-    char pattern[] = "/tmp/zx81-fuzz-load-XXXXXX";
-    directory = mkdtemp(pattern);
+    // In memory where there is a tmpfs: every SAVE is flushed to the disk.
+    std::string pattern = fuzz::scratchDirectory() + "/zx81-fuzz-load-XXXXXX";
+    directory = mkdtemp(pattern.data());
     path = directory + "/input.P";
   }
   ~InputFile() {

@@ -25,8 +25,9 @@ constexpr char kCanary[] = "CANARY";
 struct Directories {
   std::string base, start, outside;
   Directories() {
-    char pattern[] = "/tmp/zx81-fuzz-names-XXXXXX";
-    base = mkdtemp(pattern);
+    // In memory where there is a tmpfs: every SAVE is flushed to the disk.
+    std::string pattern = fuzz::scratchDirectory() + "/zx81-fuzz-names-XXXXXX";
+    base = mkdtemp(pattern.data());
     start = base + "/start";
     outside = base + "/outside";
     mkdir(start.c_str(), 0755);
