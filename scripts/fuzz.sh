@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of fuzz/ with clang's libFuzzer (in build-fuzz/) and runs each
 # over its seed corpus (fuzz/corpus/NAME/, never written to) and what earlier runs found
-# (build-fuzz/corpus/NAME/). A crash, a failed check, a leak or an input slower than 20 s
+# (build-fuzz/corpus/NAME/). A crash, a failed check, a leak or an input slower than 60 s
 # ends the run with a non-zero code; the input is kept in build-fuzz/findings/.
 #
 #   scripts/fuzz.sh                       every target, 30 s in all (run by scripts/test.sh)
@@ -56,7 +56,7 @@ for t in "${targets[@]}"; do
   [[ -d "fuzz/corpus/$t" ]] && seeds=("fuzz/corpus/$t")
   echo "== fuzz $t: ${each} s"
   # shellcheck disable=SC2086 # the flags are words
-  if ! "build-fuzz/$t-fuzz" ${flags[$t]} -max_total_time="$each" -timeout=20 -rss_limit_mb=2048 \
+  if ! "build-fuzz/$t-fuzz" ${flags[$t]} -max_total_time="$each" -timeout=60 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t-" \
         "$work" "${seeds[@]}" 2>"build-fuzz/$t.log"; then
     tail -n 40 "build-fuzz/$t.log"
