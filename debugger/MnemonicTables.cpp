@@ -102,7 +102,7 @@ constexpr char kEdPage[] =
     "ldd\0" "cpd\0" "ind\0" "outd\0" DB(ac) DB(ad) DB(ae) DB(af)
     "ldir\0" "cpir\0" "inir\0" "otir\0" DB(b4) DB(b5) DB(b6) DB(b7)
     "lddr\0" "cpdr\0" "indr\0" "otdr\0" DB(bc) DB(bd) DB(be) DB(bf)
-    // C0-FF, the traps FA-FF included
+    // C0-FF, the traps F9-FF included
     DB8(c0, c1, c2, c3, c4, c5, c6, c7) DB8(c8, c9, ca, cb, cc, cd, ce, cf)
     DB8(d0, d1, d2, d3, d4, d5, d6, d7) DB8(d8, d9, da, db, dc, dd, de, df)
     DB8(e0, e1, e2, e3, e4, e5, e6, e7) DB8(e8, e9, ea, eb, ec, ed, ee, ef)
