@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "machine/tape/Zx81TapeEncoding.h"
 #include "machine/tape/formats/TapeFiles.h"
 
@@ -19,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Tape tape;
   std::string error;
   if (!readTapeBytes(kind, "fuzz", data + 1, size - 1, tape, error)) {
-    if (error.empty()) __builtin_trap();
+    ZX81_FUZZ_CHECK(!error.empty());
     return 0;
   }
   std::size_t level = 0;
   Zx81Recording recording;
   while (decodeZx81Recording(tape, level, recording)) {
-    if (recording.endLevel <= level) __builtin_trap();  // the tape must move on
+    ZX81_FUZZ_CHECK(recording.endLevel > level);  // the tape must move on
     level = recording.endLevel;
     zx81LoadLength(recording.bytes, 0x4400);
   }
