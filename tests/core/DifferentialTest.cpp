@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/FlatBus.h"
+#include "tests/core/ReferenceZ80.h"
 
 namespace zx81 {
 namespace {
@@ -41,114 +42,16 @@ const char* tableName(Table t) {
   return "?";
 }
 
-// Port reads answer with a fixed function of the whole 16-bit address on both sides.
-uint8_t portValue(uint16_t port) {
-  return static_cast<uint8_t>((port * 0x9E3779B1u) >> 24);
-}
+using State = oracle::RegisterState;
 
-struct State {
-  uint16_t AF, BC, DE, HL, IX, IY, SP, PC, AF_, BC_, DE_, HL_;
-  uint8_t I, R, IM, IFF1, IFF2;
-};
-
-struct PortWrite {
-  unsigned count = 0;
-  uint16_t port = 0;
-  uint8_t value = 0;
-};
-
-// ---------------------------------------------------------------- the reference side
-
-class Reference {
+// The reference core, set to a state with its internal registers and records cleared.
+class Reference : public oracle::ReferenceZ80 {
  public:
-  Reference() {
-    cpu_ = z80ex_create(&readMemory, this, &writeMemory, this, &readPort, this, &writePort, this,
-                        &readVector, this);
-  }
-  ~Reference() { z80ex_destroy(cpu_); }
-  Reference(const Reference&) = delete;
-  Reference& operator=(const Reference&) = delete;
-
-  uint8_t memory[65536];
-  std::vector<uint16_t> written;  // addresses, for restoring
-  PortWrite portWrite;
-
   void set(const State& s) {
-    z80ex_reset(cpu_);
-    z80ex_set_reg(cpu_, regAF, s.AF);
-    z80ex_set_reg(cpu_, regBC, s.BC);
-    z80ex_set_reg(cpu_, regDE, s.DE);
-    z80ex_set_reg(cpu_, regHL, s.HL);
-    z80ex_set_reg(cpu_, regIX, s.IX);
-    z80ex_set_reg(cpu_, regIY, s.IY);
-    z80ex_set_reg(cpu_, regSP, s.SP);
-    z80ex_set_reg(cpu_, regPC, s.PC);
-    z80ex_set_reg(cpu_, regAF_, s.AF_);
-    z80ex_set_reg(cpu_, regBC_, s.BC_);
-    z80ex_set_reg(cpu_, regDE_, s.DE_);
-    z80ex_set_reg(cpu_, regHL_, s.HL_);
-    z80ex_set_reg(cpu_, regI, s.I);
-    z80ex_set_reg(cpu_, regR, s.R);
-    z80ex_set_reg(cpu_, regR7, s.R & 0x80);
-    z80ex_set_reg(cpu_, regIM, s.IM);
-    z80ex_set_reg(cpu_, regIFF1, s.IFF1);
-    z80ex_set_reg(cpu_, regIFF2, s.IFF2);
-    written.clear();
-    portWrite = {};
+    reset();
+    setRegisters(s);
+    clearRecords();
   }
-
-  State get() const {
-    State s{};
-    s.AF = z80ex_get_reg(cpu_, regAF);
-    s.BC = z80ex_get_reg(cpu_, regBC);
-    s.DE = z80ex_get_reg(cpu_, regDE);
-    s.HL = z80ex_get_reg(cpu_, regHL);
-    s.IX = z80ex_get_reg(cpu_, regIX);
-    s.IY = z80ex_get_reg(cpu_, regIY);
-    s.SP = z80ex_get_reg(cpu_, regSP);
-    s.PC = z80ex_get_reg(cpu_, regPC);
-    s.AF_ = z80ex_get_reg(cpu_, regAF_);
-    s.BC_ = z80ex_get_reg(cpu_, regBC_);
-    s.DE_ = z80ex_get_reg(cpu_, regDE_);
-    s.HL_ = z80ex_get_reg(cpu_, regHL_);
-    s.I = static_cast<uint8_t>(z80ex_get_reg(cpu_, regI));
-    s.R = static_cast<uint8_t>((z80ex_get_reg(cpu_, regR) & 0x7F) |
-                               (z80ex_get_reg(cpu_, regR7) & 0x80));
-    s.IM = static_cast<uint8_t>(z80ex_get_reg(cpu_, regIM));
-    s.IFF1 = static_cast<uint8_t>(z80ex_get_reg(cpu_, regIFF1));
-    s.IFF2 = static_cast<uint8_t>(z80ex_get_reg(cpu_, regIFF2));
-    return s;
-  }
-
-  // One whole instruction: the reference steps prefix by prefix.
-  int step() {
-    int t = 0;
-    for (int i = 0; i < 8; ++i) {
-      t += z80ex_step(cpu_);
-      if (z80ex_last_op_type(cpu_) == 0) break;
-    }
-    return t;
-  }
-
- private:
-  static Z80EX_BYTE readMemory(Z80EX_CONTEXT*, Z80EX_WORD a, int, void* self) {
-    return static_cast<Reference*>(self)->memory[a];
-  }
-  static void writeMemory(Z80EX_CONTEXT*, Z80EX_WORD a, Z80EX_BYTE v, void* self) {
-    auto* r = static_cast<Reference*>(self);
-    r->memory[a] = v;
-    r->written.push_back(a);
-  }
-  static Z80EX_BYTE readPort(Z80EX_CONTEXT*, Z80EX_WORD port, void*) { return portValue(port); }
-  static void writePort(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE v, void* self) {
-    auto& w = static_cast<Reference*>(self)->portWrite;
-    ++w.count;
-    w.port = port;
-    w.value = v;
-  }
-  static Z80EX_BYTE readVector(Z80EX_CONTEXT*, void*) { return 0xFF; }
-
-  Z80EX_CONTEXT* cpu_ = nullptr;
 };
 
 // ---------------------------------------------------------------- this core's side
@@ -333,7 +236,7 @@ class Differential {
   static constexpr int kStatesPerIllegalEntry = 16;
 
   Differential() : cpu_(std::make_unique<FlatCore>(&bus_)), ref_(std::make_unique<Reference>()) {
-    bus_.portReader = &portValue;
+    bus_.portReader = &oracle::referencePortValue;
     std::mt19937 rng(0x0D1FF);
     for (auto& b : pristine_) b = static_cast<uint8_t>(rng());
     std::memcpy(cpu_->memory.bytes, pristine_.data(), 65536);
@@ -674,23 +577,23 @@ class Differential {
     compareStates(where, ours, want, fMask, before);
 
     // ---- port writes
-    if (bus_.portWrites != ref_->portWrite.count) {
+    if (bus_.portWrites != ref_->portWrites) {
       fail(where + ": " + std::to_string(bus_.portWrites) + " port writes, reference " +
-           std::to_string(ref_->portWrite.count));
+           std::to_string(ref_->portWrites));
     } else if (bus_.portWrites != 0) {
       uint16_t mask = 0xFFFF;
-      if (isBlockOut(t, op) && ((bus_.lastPortWritten ^ ref_->portWrite.port) & 0xFF00)) {
+      if (isBlockOut(t, op) && ((bus_.lastPortWritten ^ ref_->lastPort) & 0xFF00)) {
         // Only the low byte of a port address selects a device here; which B the block
         // output passes in the high byte is not part of the behaviour.
         mask = 0x00FF;
         ++masks["block output's port high byte is not compared"];
       }
-      if (((bus_.lastPortWritten ^ ref_->portWrite.port) & mask) != 0 ||
-          bus_.lastValueWritten != ref_->portWrite.value) {
+      if (((bus_.lastPortWritten ^ ref_->lastPort) & mask) != 0 ||
+          bus_.lastValueWritten != ref_->lastValue) {
         char buf[96];
         std::snprintf(buf, sizeof buf, ": port write %04X=%02X, reference %04X=%02X",
-                      bus_.lastPortWritten, bus_.lastValueWritten, ref_->portWrite.port,
-                      ref_->portWrite.value);
+                      bus_.lastPortWritten, bus_.lastValueWritten, ref_->lastPort,
+                      ref_->lastValue);
         fail(where + buf);
       }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The reference Z80 (libz80ex) on a flat 64 KB memory, stepped one whole instruction at a
-// time, for the full mode's differential test. Port reads answer with a fixed function of
+// time, for the differential tests of both modes. Port reads answer with a fixed function of
 // the 16-bit address; the last port write and every written address are recorded.
 
 #include <z80ex/z80ex.h>
