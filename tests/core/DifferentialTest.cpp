@@ -57,35 +57,13 @@ class Reference : public oracle::ReferenceZ80 {
 // ---------------------------------------------------------------- this core's side
 
 void setOurs(FlatCore& c, const State& s) {
-  Z80Registers& r = c.regs;
-  r.AF = s.AF;
-  r.BC = s.BC;
-  r.DE = s.DE;
-  r.HL = s.HL;
-  r.IX = s.IX;
-  r.IY = s.IY;
-  r.SP = s.SP;
-  r.PC = s.PC;
-  r.AF_ = s.AF_;
-  r.BC_ = s.BC_;
-  r.DE_ = s.DE_;
-  r.HL_ = s.HL_;
-  r.I = s.I;
-  r.refreshCounter = s.R;
-  r.refreshBit7 = s.R & 0x80;
-  r.interruptMode = s.IM;
-  r.IFF1 = s.IFF1;
-  r.IFF2 = s.IFF2;
+  oracle::applyRegisterState(c.regs, s);
   c.tStateCounter = 0;
   c.bus->illegal = false;
   c.bus->portWrites = 0;
 }
 
-State getOurs(const FlatCore& c) {
-  const Z80Registers& r = c.regs;
-  return State{r.AF, r.BC, r.DE, r.HL, r.IX, r.IY, r.SP, r.PC, r.AF_, r.BC_, r.DE_, r.HL_,
-               r.I, r.R(), r.interruptMode, r.IFF1, r.IFF2};
-}
+State getOurs(const FlatCore& c) { return oracle::registerStateOf(c.regs); }
 
 // ---------------------------------------------------------------- what exists, and how
 // bits 5 and 3 are settled
@@ -317,33 +295,7 @@ class Differential {
     return out;
   }
 
-  State randomState(std::mt19937& rng) {
-    auto word = [&]() -> uint16_t {
-      static const uint16_t edges[] = {0x0000, 0x0001, 0x0002, 0x00FF, 0x0100, 0x0101,
-                                       0x7FFF, 0x8000, 0x80FF, 0xFFFE, 0xFFFF, 0x0FFF};
-      if (rng() % 4 == 0) return edges[rng() % std::size(edges)];
-      return static_cast<uint16_t>(rng());
-    };
-    State s{};
-    s.AF = word();
-    s.BC = word();
-    s.DE = word();
-    s.HL = word();
-    s.IX = word();
-    s.IY = word();
-    s.SP = word();
-    s.PC = static_cast<uint16_t>(rng());
-    s.AF_ = word();
-    s.BC_ = word();
-    s.DE_ = word();
-    s.HL_ = word();
-    s.I = static_cast<uint8_t>(rng());
-    s.R = static_cast<uint8_t>(rng());
-    s.IM = static_cast<uint8_t>(rng() % 3);
-    s.IFF1 = static_cast<uint8_t>(rng() & 1);
-    s.IFF2 = static_cast<uint8_t>(rng() & 1);
-    return s;
-  }
+  State randomState(std::mt19937& rng) { return oracle::randomRegisterState(rng); }
 
  private:
   // Keeps the first report of each kind (the text up to " at PC=" names the entry; the

@@ -7,6 +7,8 @@
 #include <z80ex/z80ex.h>
 
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "core/Z80Registers.h"
@@ -17,6 +19,62 @@ struct RegisterState {
   uint16_t AF, BC, DE, HL, IX, IY, SP, PC, AF_, BC_, DE_, HL_;
   uint8_t I, R, IM, IFF1, IFF2;
 };
+
+// A random register state, with edge values for a quarter of the pairs.
+inline RegisterState randomRegisterState(std::mt19937& rng) {
+  auto word = [&]() -> uint16_t {
+    static const uint16_t edges[] = {0x0000, 0x0001, 0x0002, 0x00FF, 0x0100, 0x0101,
+                                     0x7FFF, 0x8000, 0x80FF, 0xFFFE, 0xFFFF, 0x0FFF};
+    if (rng() % 4 == 0) return edges[rng() % std::size(edges)];
+    return static_cast<uint16_t>(rng());
+  };
+  RegisterState s{};
+  s.AF = word();
+  s.BC = word();
+  s.DE = word();
+  s.HL = word();
+  s.IX = word();
+  s.IY = word();
+  s.SP = word();
+  s.PC = static_cast<uint16_t>(rng());
+  s.AF_ = word();
+  s.BC_ = word();
+  s.DE_ = word();
+  s.HL_ = word();
+  s.I = static_cast<uint8_t>(rng());
+  s.R = static_cast<uint8_t>(rng());
+  s.IM = static_cast<uint8_t>(rng() % 3);
+  s.IFF1 = static_cast<uint8_t>(rng() & 1);
+  s.IFF2 = static_cast<uint8_t>(rng() & 1);
+  return s;
+}
+
+// This core's register file to and from the common record.
+inline void applyRegisterState(Z80Registers& r, const RegisterState& s) {
+  r.AF = s.AF;
+  r.BC = s.BC;
+  r.DE = s.DE;
+  r.HL = s.HL;
+  r.IX = s.IX;
+  r.IY = s.IY;
+  r.SP = s.SP;
+  r.PC = s.PC;
+  r.AF_ = s.AF_;
+  r.BC_ = s.BC_;
+  r.DE_ = s.DE_;
+  r.HL_ = s.HL_;
+  r.I = s.I;
+  r.refreshCounter = s.R;
+  r.refreshBit7 = s.R & 0x80;
+  r.interruptMode = s.IM;
+  r.IFF1 = s.IFF1;
+  r.IFF2 = s.IFF2;
+}
+
+inline RegisterState registerStateOf(const Z80Registers& r) {
+  return RegisterState{r.AF, r.BC, r.DE, r.HL, r.IX, r.IY, r.SP, r.PC, r.AF_, r.BC_, r.DE_, r.HL_,
+                       r.I, r.R(), r.interruptMode, r.IFF1, r.IFF2};
+}
 
 inline uint8_t referencePortValue(uint16_t port) {
   return static_cast<uint8_t>((port * 0x9E3779B1u) >> 24);
