@@ -362,22 +362,7 @@ class Differential {
     };
     check("A", ours.AF >> 8, want.AF >> 8);
     check("F (compared bits)", ours.AF & fMask, want.AF & fMask);
-    check("BC", ours.BC, want.BC);
-    check("DE", ours.DE, want.DE);
-    check("HL", ours.HL, want.HL);
-    check("IX", ours.IX, want.IX);
-    check("IY", ours.IY, want.IY);
-    check("SP", ours.SP, want.SP);
-    check("PC", ours.PC, want.PC);
-    check("AF'", ours.AF_, want.AF_);
-    check("BC'", ours.BC_, want.BC_);
-    check("DE'", ours.DE_, want.DE_);
-    check("HL'", ours.HL_, want.HL_);
-    check("I", ours.I, want.I);
-    check("R", ours.R, want.R);
-    check("IM", ours.IM, want.IM);
-    check("IFF1", ours.IFF1, want.IFF1);
-    check("IFF2", ours.IFF2, want.IFF2);
+    oracle::checkRegistersBesidesAf(ours, want, check);
   }
 
   static std::vector<uint8_t> encode(Table t, uint8_t op) {

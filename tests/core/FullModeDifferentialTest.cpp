@@ -240,22 +240,7 @@ class FullDifferential {
       fail(name + " T", where + buf);
     }
     check("AF", ours.AF, want.AF);
-    check("BC", ours.BC, want.BC);
-    check("DE", ours.DE, want.DE);
-    check("HL", ours.HL, want.HL);
-    check("IX", ours.IX, want.IX);
-    check("IY", ours.IY, want.IY);
-    check("SP", ours.SP, want.SP);
-    check("PC", ours.PC, want.PC);
-    check("AF'", ours.AF_, want.AF_);
-    check("BC'", ours.BC_, want.BC_);
-    check("DE'", ours.DE_, want.DE_);
-    check("HL'", ours.HL_, want.HL_);
-    check("I", ours.I, want.I);
-    check("R", ours.R, want.R);
-    check("IM", ours.IM, want.IM);
-    check("IFF1", ours.IFF1, want.IFF1);
-    check("IFF2", ours.IFF2, want.IFF2);
+    oracle::checkRegistersBesidesAf(ours, want, check);
     if (bus_.portWrites != ref_->portWrites) {
       std::snprintf(buf, sizeof buf, ": %u port writes, reference %u", bus_.portWrites, ref_->portWrites);
       fail(name + " ports", where + buf);

@@ -76,6 +76,28 @@ inline RegisterState registerStateOf(const Z80Registers& r) {
                        r.I, r.R(), r.interruptMode, r.IFF1, r.IFF2};
 }
 
+// Calls check(name, ours, reference) for every register but AF, which each test compares
+// in its own way.
+template <class Check>
+void checkRegistersBesidesAf(const RegisterState& o, const RegisterState& w, Check&& check) {
+  check("BC", o.BC, w.BC);
+  check("DE", o.DE, w.DE);
+  check("HL", o.HL, w.HL);
+  check("IX", o.IX, w.IX);
+  check("IY", o.IY, w.IY);
+  check("SP", o.SP, w.SP);
+  check("PC", o.PC, w.PC);
+  check("AF'", o.AF_, w.AF_);
+  check("BC'", o.BC_, w.BC_);
+  check("DE'", o.DE_, w.DE_);
+  check("HL'", o.HL_, w.HL_);
+  check("I", o.I, w.I);
+  check("R", o.R, w.R);
+  check("IM", o.IM, w.IM);
+  check("IFF1", o.IFF1, w.IFF1);
+  check("IFF2", o.IFF2, w.IFF2);
+}
+
 inline uint8_t referencePortValue(uint16_t port) {
   return static_cast<uint8_t>((port * 0x9E3779B1u) >> 24);
 }

@@ -7,15 +7,6 @@
 namespace zx81::test {
 namespace {
 
-using Rows = std::array<uint8_t, 8>;
-
-Rows pressed(std::initializer_list<std::pair<int, int>> keysDown) {
-  Rows rows;
-  rows.fill(0xFF);
-  for (auto [row, bit] : keysDown) rows[row] &= static_cast<uint8_t>(~(1u << bit));
-  return rows;
-}
-
 struct Case {
   const char* name;
   std::vector<uint8_t> held;

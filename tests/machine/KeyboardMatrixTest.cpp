@@ -4,16 +4,6 @@
 namespace zx81::test {
 namespace {
 
-using Rows = std::array<uint8_t, 8>;
-
-// Rows with the given (half-row, bit) keys pressed.
-Rows pressed(std::initializer_list<std::pair<int, int>> keysDown) {
-  Rows rows;
-  rows.fill(0xFF);
-  for (auto [row, bit] : keysDown) rows[row] &= static_cast<uint8_t>(~(1u << bit));
-  return rows;
-}
-
 constexpr std::pair<int, int> kShift{0, 0};
 
 struct Case {

@@ -3,11 +3,15 @@
 // Fixtures for the machine's unit tests: a machine without a ROM file (memory filled by
 // the test), hooks that count, and a fresh temporary directory.
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,16 @@
 #include "support/TempDir.h"
 
 namespace zx81::test {
+
+using Rows = std::array<uint8_t, 8>;
+
+// KeyboardRows with the given (half-row, bit) keys pressed.
+inline Rows pressed(std::initializer_list<std::pair<int, int>> keysDown) {
+  Rows rows;
+  rows.fill(0xFF);
+  for (auto [row, bit] : keysDown) rows[row] &= static_cast<uint8_t>(~(1u << bit));
+  return rows;
+}
 
 class CountingHooks : public MachineHooks {
  public:
