@@ -4,23 +4,28 @@
 # (build-fuzz/corpus/NAME/). A crash, a failed check, a leak or an input slower than 60 s
 # ends the run with a non-zero code; the input is kept in build-fuzz/findings/.
 #
-#   scripts/fuzz.sh                       every target, 30 s in all (run by scripts/test.sh)
+#   scripts/fuzz.sh                       every target, 30 s in all
 #   scripts/fuzz.sh --seconds 600         every target, 600 s each
 #   scripts/fuzz.sh --seconds 3600 NAME   one target for an hour
+#   scripts/fuzz.sh --runs 4000           every target, the same 4000 inputs on every machine:
+#                                         the seeds only, a fixed random seed, nothing kept
+#                                         (run by scripts/test.sh)
 #   scripts/fuzz.sh --list                the targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 total=30
 each=""
+runs=""
 list=0
 targets=()
 while (($#)); do
   case "$1" in
     --seconds) each="$2"; shift 2 ;;
     --total) total="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
     --list) list=1; shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -50,13 +55,22 @@ done
 mkdir -p build-fuzz/findings
 status=0
 for t in "${targets[@]}"; do
-  work="build-fuzz/corpus/$t"
-  mkdir -p "$work"
   seeds=()
   [[ -d "fuzz/corpus/$t" ]] && seeds=("fuzz/corpus/$t")
-  echo "== fuzz $t: ${each} s"
+  if [[ -n "$runs" ]]; then
+    # A fresh, empty corpus to write to, so that what earlier runs found changes nothing.
+    work="build-fuzz/replay/$t"
+    rm -rf "$work"
+    length=(-runs="$runs" -seed=1)
+    echo "== fuzz $t: $runs inputs"
+  else
+    work="build-fuzz/corpus/$t"
+    length=(-max_total_time="$each")
+    echo "== fuzz $t: ${each} s"
+  fi
+  mkdir -p "$work"
   # shellcheck disable=SC2086 # the flags are words
-  if ! "build-fuzz/$t-fuzz" ${flags[$t]} -max_total_time="$each" -timeout=60 -rss_limit_mb=2048 \
+  if ! "build-fuzz/$t-fuzz" ${flags[$t]} "${length[@]}" -timeout=60 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t-" \
         "$work" "${seeds[@]}" 2>"build-fuzz/$t.log"; then
     tail -n 40 "build-fuzz/$t.log"

@@ -119,6 +119,10 @@ struct LoadCase {
   bool realTime;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* out) {
+  *out << c.program << " " << c.format << (c.realTime ? " real time" : " instant");
+}
+
 class TapeRoundTrip : public TapeLoading, public ::testing::WithParamInterface<LoadCase> {};
 
 // A program file written to a tape and loaded back, at once or through the ROM's own LOAD,

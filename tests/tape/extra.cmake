@@ -12,3 +12,15 @@ add_custom_command(
 add_custom_target(tape_fixtures ALL DEPENDS ${ZX81_FAST_LOADER})
 add_dependencies(tape_tests tape_fixtures)
 target_compile_definitions(tape_tests PRIVATE ZX81_FAST_LOADER="${ZX81_FAST_LOADER}")
+
+# libspectrum is not built with the sanitizers, so its reads of what the TZX tests hand it
+# are checked under valgrind instead (not in the sanitizer build, where valgrind cannot run).
+if(NOT ZX81_SANITIZE)
+  find_program(ZX81_VALGRIND valgrind REQUIRED)
+  add_test(NAME TzxReadingUnderValgrind
+    COMMAND ${ZX81_VALGRIND} -q --error-exitcode=3
+            --suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/valgrind.supp
+            $<TARGET_FILE:tape_tests>
+            --gtest_filter=*HostileTzx*:*TablesLongerThanTheBlock*:*Tzx*:*tzx*)
+  set_tests_properties(TzxReadingUnderValgrind PROPERTIES TIMEOUT 600)
+endif()

@@ -3,12 +3,15 @@
 #include <libspectrum.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "machine/tape/Zx81TapeEncoding.h"
+#include "machine/tape/formats/TzxStructure.h"
 
 namespace zx81 {
 
@@ -24,9 +27,30 @@ libspectrum_error keepMessage(libspectrum_error error, const char* format, va_li
   return error;
 }
 
+// libspectrum reads a byte past the end of a generalised data block's stream once it has
+// played the last symbol. Every allocation it makes gets this much zeroed room behind it,
+// so that the read stays in memory it owns and finds a zero.
+constexpr std::size_t kAllocationSlack = 16;
+
+void* paddedMalloc(std::size_t size) { return std::calloc(1, size + kAllocationSlack); }
+
+void* paddedCalloc(std::size_t count, std::size_t size) {
+  if (size != 0 && count > (SIZE_MAX - kAllocationSlack) / size) return nullptr;
+  return std::calloc(1, count * size + kAllocationSlack);
+}
+
+void* paddedRealloc(void* block, std::size_t size) {
+  auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kAllocationSlack));
+  if (grown) std::memset(grown + size, 0, kAllocationSlack);
+  return grown;
+}
+
 void initLibspectrum() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Before libspectrum allocates anything, so that every block it frees came from here.
+    static libspectrum_mem_vtable_t padded = {paddedMalloc, paddedCalloc, paddedRealloc, std::free};
+    libspectrum_mem_set_vtable(&padded);
     libspectrum_error_function = keepMessage;
     libspectrum_init();
   });
@@ -60,6 +84,11 @@ bool readTzx(const uint8_t* data, std::size_t size, Tape& tape, std::string& err
   initLibspectrum();
   if (size < 10 || std::memcmp(data, kSignature, 8) != 0) {
     error = "not a TZX file (it does not begin with the TZX signature)";
+    return false;
+  }
+  std::string structure;
+  if (!checkTzxStructure(data, size, structure)) {
+    error = "damaged TZX file: " + structure;
     return false;
   }
   std::unique_ptr<libspectrum_tape, TapeFree> image(libspectrum_tape_alloc());

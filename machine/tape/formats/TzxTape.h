@@ -1,7 +1,8 @@
 #pragma once
 
-// TZX tape images. Reading goes through libspectrum, which turns every block kind into
-// edges; TZX counts T-states of a 3.5 MHz clock, scaled here to the ZX81's 3.25 MHz.
+// TZX tape images. Reading goes through libspectrum, once every block is checked to lie
+// within the file; libspectrum turns every block kind into edges. TZX counts T-states of a
+// 3.5 MHz clock, scaled here to the ZX81's 3.25 MHz.
 // Writing adds a generalised data block (ID 0x19) per recording, with the two symbols of
 // the ZX81 ROM's encoding (4 and 9 pulses), as ZX81 tape images use.
 
