@@ -87,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!machine) {
     machine = std::make_unique<Zx81Machine>(keys, hooks);
     machine->romPath = romPath();
+    // What the programs SAVE goes beside the input, not into the directory the run was
+    // started in.
+    machine->programDirectory = input.directory;
     machine->resetMachine();
     if (machine->romBytesRead == 0) {
       std::fprintf(stderr, "program-load: no ROM at %s; running over empty memory\n",
