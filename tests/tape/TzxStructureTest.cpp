@@ -227,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"UnknownPolarityFlags",
                 generalised(0, 0, 0, 8, 1, 2, cat({{0x07}, word(10), {0x07}, word(20), {0xAA}})), false},
         Hostile{"EmptyGeneralisedData", generalised(0, 0, 0, 0, 0, 0, {}), false},
+        // One symbol needs no bits: 64 of them take no data bytes.
+        Hostile{"OneSymbolAlphabetWithoutData", generalised(0, 0, 0, 64, 1, 1, cat({{0x00}, word(500)})),
+                false},
         Hostile{"JumpToItself", cat({kTone, {0x23}, word(0)}), false},
         Hostile{"JumpPastTheEnd", cat({kTone, {0x23}, word(100)}), false},
         Hostile{"JumpBeforeTheStart", cat({kTone, {0x23}, word(0x10000 - 100)}), false},

@@ -47,9 +47,10 @@ BodyLength bodyLength(uint8_t id, const uint8_t* b, std::size_t left) {
   }
 }
 
-// Bits per symbol of a generalised data stream: enough for the alphabet, at least one.
+// Bits per symbol of a generalised data stream: enough for the alphabet, so none for an
+// alphabet of one symbol.
 uint64_t bitsPerSymbol(uint32_t alphabet) {
-  uint64_t bits = 1;
+  uint64_t bits = 0;
   while ((uint64_t{1} << bits) < alphabet) ++bits;
   return bits;
 }
