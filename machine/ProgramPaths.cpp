@@ -58,9 +58,9 @@ ProgramPath programPathFor(const std::string& name, bool fromMachine,
     return refused("the name has no characters before its first full stop or space");
   }
   if (fileName.size() > kMaxZx81FileName) {
-    return refused("the name is " + std::to_string(fileName.size()) +
-                   " characters long before its first full stop or space; at most " +
-                   std::to_string(kMaxZx81FileName) + " are allowed");
+    // No count: the name buffer keeps only the first 127 characters of a longer name.
+    return refused("the name is longer than the " + std::to_string(kMaxZx81FileName) +
+                   " characters allowed before its first full stop or space");
   }
   if (!isContainedPath(fileName)) {
     return refused("a name from the ZX81 must stay inside the directory the emulator was "

@@ -178,8 +178,12 @@ TEST_F(ProgramFilesTest, NamesLongerThanTheLimitAreRefusedNotCut) {
       EXPECT_EQ(report(), Zx81Machine::kReportFailed);
       EXPECT_EQ(m.buildProgramPath("P"), "");
       ASSERT_EQ(hooks.fileProblems.size(), 1u);
-      EXPECT_NE(hooks.fileProblems[0].find("at most 124"), std::string::npos)
-          << hooks.fileProblems[0];
+      const std::string& problem = hooks.fileProblems[0];
+      EXPECT_NE(problem.find("longer than the 124 characters allowed"), std::string::npos)
+          << problem;
+      // The buffer holds 127 characters of a longer name: a count taken from it would be
+      // wrong for 128 and 200.
+      EXPECT_EQ(problem.find("127 characters"), std::string::npos) << problem;
     }
   }
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{std::string(124, 'Q') + ".P"});
