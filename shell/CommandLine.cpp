@@ -47,7 +47,9 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   app.footer(kHotKeyHelp);
   std::string program;
   app.add_option("PROGRAM", program,
-                 "program file that LOAD \"\" reads (name without extension: .P, then .81)");
+                 "program file (.p, .81) or tape (.tzx, .wav) that LOAD \"\" reads; a program "
+                 "file's extension is replaced by .P, then .p and .81 are tried")
+      ->type_name("FILE");
   app.add_option("--rom", options.emulator.romPath, "the 8 KB ZX81 ROM image")
       ->type_name("FILE")
       ->capture_default_str();

@@ -138,6 +138,18 @@ TEST(CommandLine, HelpListsEveryHotKey) {
   }
 }
 
+// PROGRAM is given with its extension, and may be a tape.
+TEST(CommandLine, HelpSaysWhatPROGRAMMayBe) {
+  const Parsed help = parse({"--help"});
+  const std::size_t start = help.out.find("  PROGRAM");
+  ASSERT_NE(start, std::string::npos) << help.out;
+  const std::string line = help.out.substr(start, help.out.find('\n', start) - start);
+  for (const char* kind : {".p", ".81", ".tzx", ".wav"}) {
+    EXPECT_NE(line.find(kind), std::string::npos) << kind << " in: " << line;
+  }
+  EXPECT_EQ(line.find("without extension"), std::string::npos) << line;
+}
+
 TEST(CommandLine, AutoloadTypesLoadQuoteQuoteBeforeTheTypedKeys) {
   const Parsed p = parse({"-a", "--type", "r\\n", "GAME.P"});
   ASSERT_FALSE(p.exit.has_value()) << p.err;
