@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -13,6 +14,9 @@
 
 int main(int argc, char** argv) {
   using namespace zx81;
+  // A reader that has gone away (zx81 ... | head -1) must not end the emulator, its
+  // window or its screenshot: a write to it fails instead.
+  std::signal(SIGPIPE, SIG_IGN);
   CommandLine options;
   if (const auto code = parseCommandLine(argc, argv, options, std::cout, std::cerr)) {
     return *code;

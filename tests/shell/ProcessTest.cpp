@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +51,28 @@ TEST(Process, ScreenshotThatCannotBeWrittenIsAFailure) {
                               " --run-for 0.1 --screenshot /nonexistent-dir/shot.png");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("/nonexistent-dir/shot.png"), std::string::npos) << run.err;
+}
+
+// Output into a pipe nobody reads any more (zx81 ... | head -1): the messages and the
+// credits banner fail to be written, and the run still ends as asked, screenshot and all.
+TEST(Process, OutputIntoAPipeNobodyReadsDoesNotEndTheRun) {
+  const std::string rom = tempPath("closed-pipe.rom");
+  std::ofstream(rom).close();  // its message is the first thing written
+  const std::string shot = tempPath("closed-pipe.png");
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  const auto previous = std::signal(SIGPIPE, SIG_DFL);  // as a shell starts a command
+  const std::string pipeEnd = std::to_string(fds[1]);
+  const std::string command = quote(std::string(ZX81_BUILD_DIR) + "/zx81") +
+                              " --headless --rom " + quote(rom) + " --run-for 0.1 --screenshot " +
+                              quote(shot) + " </dev/null >&" + pipeEnd + " 2>&" + pipeEnd;
+  const int status = std::system(command.c_str());
+  std::signal(SIGPIPE, previous);
+  ::close(fds[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "141 is the end by SIGPIPE";
+  EXPECT_EQ(readPng(shot).width, 320);
 }
 
 TEST(Process, RealRomShowsTheUnpacedRedBorderAroundWhitePaper) {
