@@ -213,13 +213,11 @@ class Differential {
   static constexpr int kStatesPerOpcode = 512;
   static constexpr int kStatesPerIllegalEntry = 16;
 
-  Differential() : cpu_(std::make_unique<FlatCore>(&bus_)), ref_(std::make_unique<Reference>()) {
+  Differential()
+      : cpu_(std::make_unique<FlatCore>(&bus_)),
+        ref_(std::make_unique<Reference>()),
+        memory_(cpu_->memory, *ref_, 0x0D1FF) {
     bus_.portReader = &oracle::referencePortValue;
-    std::mt19937 rng(0x0D1FF);
-    for (auto& b : pristine_) b = static_cast<uint8_t>(rng());
-    std::memcpy(cpu_->memory.bytes, pristine_.data(), 65536);
-    cpu_->memory.bytes[65536] = pristine_[0];
-    std::memcpy(ref_->memory, pristine_.data(), 65536);
   }
 
   struct Counts {
@@ -263,7 +261,7 @@ class Differential {
   // prefixes cost nothing here, 4 T-states each on a real Z80.
   void runPrefixChain(const std::vector<uint8_t>& bytes, int extraPrefixes, std::mt19937& rng) {
     State s = randomState(rng);
-    placeBytes(s.PC, bytes);
+    memory_.place(s.PC, bytes);
     setOurs(*cpu_, s);
     ref_->set(s);
     cpu_->runInstruction();
@@ -281,7 +279,7 @@ class Differential {
     // Flags are compared in full by the table runs; here Z, H, N and C suffice.
     compareStates(where, ours, want, FlagZ | FlagH | FlagN | FlagC, s);
     compareMemory(where);
-    restore(s.PC, bytes.size());
+    memory_.restore(s.PC, bytes.size());
   }
 
   static std::string hex(const std::vector<uint8_t>& bytes) {
@@ -310,31 +308,6 @@ class Differential {
   }
   std::set<std::string> reported_;
 
-  void placeBytes(uint16_t pc, const std::vector<uint8_t>& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const uint16_t a = static_cast<uint16_t>(pc + i);
-      cpu_->memory.bytes[a] = bytes[i];
-      ref_->memory[a] = bytes[i];
-    }
-  }
-
-  void restore(uint16_t pc, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-      const uint16_t a = static_cast<uint16_t>(pc + i);
-      cpu_->memory.bytes[a] = pristine_[a];
-      ref_->memory[a] = pristine_[a];
-    }
-    for (uint16_t a : ref_->written) {
-      cpu_->memory.bytes[a] = pristine_[a];
-      ref_->memory[a] = pristine_[a];
-    }
-    if (memoryDirty_) {
-      std::memcpy(cpu_->memory.bytes, pristine_.data(), 65536);
-      std::memcpy(ref_->memory, pristine_.data(), 65536);
-      memoryDirty_ = false;
-    }
-  }
-
   void compareMemory(const std::string& where) {
     if (std::memcmp(cpu_->memory.bytes, ref_->memory, 65536) == 0) return;
     for (unsigned a = 0; a < 65536; ++a) {
@@ -346,7 +319,7 @@ class Differential {
         break;
       }
     }
-    memoryDirty_ = true;
+    memory_.markChanged();
   }
 
   // Compares every register; F only through fMask (the caller asserts the rest).
@@ -389,8 +362,8 @@ class Differential {
   void runOne(Table t, uint8_t op, State s, bool isLegal) {
     std::vector<uint8_t> bytes = encode(t, op);
     const bool indexedBit = t == Table::DdCb || t == Table::FdCb;
-    if (indexedBit) bytes[2] = pristine_[static_cast<uint16_t>(s.PC + 2)];  // keep d random
-    placeBytes(s.PC, bytes);
+    if (indexedBit) bytes[2] = memory_.pristine(static_cast<uint16_t>(s.PC + 2));  // keep d random
+    memory_.place(s.PC, bytes);
     const std::string where = describe(t, op, s);
     const State before = s;
 
@@ -403,9 +376,9 @@ class Differential {
       checkIllegal(where, before, ours, ourT, bytes.size());
       if (std::memcmp(cpu_->memory.bytes, ref_->memory, 65536) != 0) {
         fail(where + ": an illegal entry changed memory");
-        memoryDirty_ = true;
+        memory_.markChanged();
       }
-      restore(s.PC, bytes.size());
+      memory_.restore(s.PC, bytes.size());
       return;
     }
     if (bus_.illegal) fail(where + ": took the illegal-instruction path");
@@ -413,8 +386,8 @@ class Differential {
     if (t == Table::Ed && (op == 0xFE || op == 0xFF)) {
       checkTrapEntry(where, op, before, ours, ourT);
       ref_->written.clear();
-      memoryDirty_ = true;
-      restore(s.PC, bytes.size());
+      memory_.markChanged();
+      memory_.restore(s.PC, bytes.size());
       return;
     }
 
@@ -536,13 +509,13 @@ class Differential {
     }
 
     compareMemory(where);
-    restore(s.PC, bytes.size());
+    memory_.restore(s.PC, bytes.size());
   }
 
   // The memory as it was before the instruction: the pristine image with the instruction
   // bytes in place.
   const uint8_t* pristineWithInstruction(uint16_t pc, const std::vector<uint8_t>& bytes) {
-    scratch_ = pristine_;
+    scratch_ = memory_.image();
     for (std::size_t i = 0; i < bytes.size(); ++i) scratch_[static_cast<uint16_t>(pc + i)] = bytes[i];
     return scratch_.data();
   }
@@ -585,9 +558,8 @@ class Differential {
   FlatBus bus_;
   std::unique_ptr<FlatCore> cpu_;
   std::unique_ptr<Reference> ref_;
-  std::array<uint8_t, 65536> pristine_{};
+  oracle::PairedMemory memory_;
   std::array<uint8_t, 65536> scratch_{};
-  bool memoryDirty_ = false;
 
  public:
   std::set<uint16_t> daaCarryCases_;

@@ -78,13 +78,11 @@ class FullDifferential {
  public:
   static constexpr int kStatesPerEntry = 384;
 
-  FullDifferential() : cpu_(std::make_unique<FlatCore>(&bus_)), ref_(std::make_unique<ReferenceZ80>()) {
+  FullDifferential()
+      : cpu_(std::make_unique<FlatCore>(&bus_)),
+        ref_(std::make_unique<ReferenceZ80>()),
+        memory_(cpu_->memory, *ref_, 0xF011) {
     bus_.portReader = &oracle::referencePortValue;
-    std::mt19937 rng(0xF011);
-    for (auto& b : pristine_) b = static_cast<uint8_t>(rng());
-    std::memcpy(cpu_->memory.bytes, pristine_.data(), 65536);
-    cpu_->memory.bytes[65536] = pristine_[0];
-    std::memcpy(ref_->memory, pristine_.data(), 65536);
   }
 
   std::map<std::string, long> masks;
@@ -130,33 +128,6 @@ class FullDifferential {
     if (reported_.insert(key).second && mismatches.size() < 80) mismatches.push_back(what);
   }
 
-  void place(uint16_t at, const std::vector<uint8_t>& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const auto a = static_cast<uint16_t>(at + i);
-      cpu_->memory.bytes[a] = bytes[i];
-      ref_->memory[a] = bytes[i];
-    }
-    cpu_->memory.bytes[65536] = cpu_->memory.bytes[0];
-  }
-
-  void restoreAll(uint16_t at, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-      const auto a = static_cast<uint16_t>(at + i);
-      cpu_->memory.bytes[a] = pristine_[a];
-      ref_->memory[a] = pristine_[a];
-    }
-    for (uint16_t a : ref_->written) {
-      cpu_->memory.bytes[a] = pristine_[a];
-      ref_->memory[a] = pristine_[a];
-    }
-    if (dirty_) {
-      std::memcpy(cpu_->memory.bytes, pristine_.data(), 65536);
-      std::memcpy(ref_->memory, pristine_.data(), 65536);
-      dirty_ = false;
-    }
-    cpu_->memory.bytes[65536] = cpu_->memory.bytes[0];
-  }
-
   // Both cores start with MEMPTR = m: the reference through LD A,(m - 1) run somewhere
   // else, this core by setting it.
   void primeMemptr(const RegisterState& s, uint16_t m) {
@@ -170,14 +141,14 @@ class FullDifferential {
     ref_->step();
     for (std::size_t i = 0; i < load.size(); ++i) {
       const auto a = static_cast<uint16_t>(at + i);
-      ref_->memory[a] = pristine_[a];
+      ref_->memory[a] = memory_.pristine(a);
     }
     ref_->setRegisters(s);
     ref_->clearRecords();
   }
 
   void runOne(const std::vector<uint8_t>& bytes, const RegisterState& s, uint16_t memptr) {
-    place(s.PC, bytes);
+    memory_.place(s.PC, bytes);
     primeMemptr(s, memptr);
     setOurs(s);
     // Whether the instruction before computed flags: random, like the rest of the state.
@@ -195,7 +166,7 @@ class FullDifferential {
                   s.PC, s.AF, s.BC, s.DE, s.HL, s.IX, s.IY, s.SP);
     std::vector<uint8_t> shown = bytes.size() == 4 ? std::vector<uint8_t>{bytes[0], bytes[1], bytes[3]} : bytes;
     if (shown.size() == 2 && (shown[0] == 0xDD || shown[0] == 0xFD) && shown[1] == 0xED) {
-      shown.push_back(pristine_[static_cast<uint16_t>(s.PC + 2)]);  // the ED instruction run
+      shown.push_back(memory_.pristine(static_cast<uint16_t>(s.PC + 2)));  // the ED instruction run
     }
     const std::string name = hexBytes(shown);
     const std::string where = name + state;
@@ -259,7 +230,7 @@ class FullDifferential {
           break;
         }
       }
-      dirty_ = true;
+      memory_.markChanged();
     }
 
     // IN B,(C) and IN C,(C): the silicon leaves MEMPTR at the port address + 1 (BC as it
@@ -272,7 +243,7 @@ class FullDifferential {
       // MEMPTR, as BIT 0,(HL) shows it in bits 5 and 3, from the state both cores are in.
       probeMemptr(name, where, ours, want);
     }
-    restoreAll(s.PC, bytes.size());
+    memory_.restore(s.PC, bytes.size());
   }
 
   // A repeating block instruction that goes round again: the silicon (measured on NMOS
@@ -316,7 +287,7 @@ class FullDifferential {
   // The byte at a before the instruction ran: the pristine memory with its bytes in place.
   uint8_t pristineAt(uint16_t a, uint16_t pc, const std::vector<uint8_t>& bytes) const {
     const auto offset = static_cast<uint16_t>(a - pc);
-    return offset < bytes.size() ? bytes[offset] : pristine_[a];
+    return offset < bytes.size() ? bytes[offset] : memory_.pristine(a);
   }
 
   void probeMemptr(const std::string& name, const std::string& where, const RegisterState& ours,
@@ -356,9 +327,8 @@ class FullDifferential {
   FlatBus bus_;
   std::unique_ptr<FlatCore> cpu_;
   std::unique_ptr<ReferenceZ80> ref_;
-  std::array<uint8_t, 65536> pristine_{};
+  oracle::PairedMemory memory_;
   std::set<std::string> reported_;
-  bool dirty_ = false;
 };
 
 TEST(FullModeDifferential, EveryEntryOfEveryTableAgreesWithTheReferenceZ80) {

@@ -6,11 +6,14 @@
 
 #include <z80ex/z80ex.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <vector>
 
+#include "core/AddressSpace.h"
 #include "core/Z80Registers.h"
 
 namespace zx81::oracle {
@@ -202,6 +205,57 @@ class ReferenceZ80 {
   static Z80EX_BYTE readVector(Z80EX_CONTEXT*, void*) { return 0xFF; }
 
   Z80EX_CONTEXT* cpu_ = nullptr;
+};
+
+// One random 64 KB image in this core's memory and the reference's: each case places its
+// bytes in both, and afterwards both get the image back.
+class PairedMemory {
+ public:
+  PairedMemory(AddressSpace& ours, ReferenceZ80& reference, uint32_t seed)
+      : ours_(ours), reference_(reference) {
+    std::mt19937 rng(seed);
+    for (auto& b : image_) b = static_cast<uint8_t>(rng());
+    restoreAll();
+  }
+
+  const std::array<uint8_t, 65536>& image() const { return image_; }
+  uint8_t pristine(uint16_t a) const { return image_[a]; }
+
+  void place(uint16_t at, const std::vector<uint8_t>& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) set(static_cast<uint16_t>(at + i), bytes[i]);
+    ours_.bytes[AddressSpace::kSize] = ours_.bytes[0];
+  }
+
+  // For a case that wrote memory the reference's record of writes does not show.
+  void markChanged() { changed_ = true; }
+
+  // The placed bytes and every byte the reference wrote; the whole image after markChanged.
+  void restore(uint16_t at, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto a = static_cast<uint16_t>(at + i);
+      set(a, image_[a]);
+    }
+    for (uint16_t a : reference_.written) set(a, image_[a]);
+    if (changed_) restoreAll();
+    ours_.bytes[AddressSpace::kSize] = ours_.bytes[0];
+  }
+
+ private:
+  void set(uint16_t a, uint8_t v) {
+    ours_.bytes[a] = v;
+    reference_.memory[a] = v;
+  }
+  void restoreAll() {
+    std::memcpy(ours_.bytes, image_.data(), image_.size());
+    ours_.bytes[AddressSpace::kSize] = image_[0];
+    std::memcpy(reference_.memory, image_.data(), image_.size());
+    changed_ = false;
+  }
+
+  AddressSpace& ours_;
+  ReferenceZ80& reference_;
+  std::array<uint8_t, 65536> image_{};
+  bool changed_ = false;
 };
 
 }  // namespace zx81::oracle
