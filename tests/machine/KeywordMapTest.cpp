@@ -3,11 +3,9 @@
 // back, and every example is typed and its listing read from the screen. The README is
 // parsed here, so neither can drift from the ROM.
 
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "host/ScanCodes.h"
 #include "shell/KeyScript.h"
 #include "support/MachineRunner.h"
+#include "support/ReadmeTables.h"
 #include "support/ScreenReader.h"
 
 namespace zx81::test {
@@ -44,52 +43,9 @@ std::optional<uint8_t> characterCode(const std::string& text) {
   return std::nullopt;
 }
 
-std::string readReadme() {
-  std::ifstream in(std::string(ZX81_SOURCE_DIR) + "/README.md");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// The text between the first and the last backtick, or nothing when there are none.
-std::optional<std::string> codeSpan(const std::string& cell) {
-  const auto open = cell.find('`');
-  const auto close = cell.rfind('`');
-  if (open == std::string::npos || close == open) return std::nullopt;
-  return cell.substr(open + 1, close - open - 1);
-}
-
-// The rows of the README table whose header row starts with header, in the section.
-std::vector<std::vector<std::string>> readmeTable(const std::string& section,
-                                                  const std::string& header) {
-  const std::string readme = readReadme();
-  const auto start = readme.find("\n## " + section + "\n");
-  if (start == std::string::npos) return {};
-  const auto end = readme.find("\n## ", start + 1);
-  std::istringstream lines(readme.substr(start, end - start));
-  std::vector<std::vector<std::string>> rows;
-  bool inTable = false;
-  for (std::string line; std::getline(lines, line);) {
-    if (!inTable) {
-      inTable = line.rfind(header, 0) == 0;
-      if (inTable) std::getline(lines, line);  // the |---| row
-      continue;
-    }
-    if (line.empty() || line[0] != '|') break;
-    std::vector<std::string> cells;
-    std::size_t from = 1;
-    for (std::size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1) {
-      cells.push_back(trim(line.substr(from, bar - from)));
-    }
-    rows.push_back(cells);
-  }
-  return rows;
+std::vector<std::vector<std::string>> keywordsSection(const std::string& header) {
+  return test::readmeTable(std::string(ZX81_SOURCE_DIR) + "/README.md", "Typing ZX81 keywords",
+                           header);
 }
 
 // A character of the ZX81's set as its pixel rows, inverse video applied.
@@ -97,7 +53,7 @@ struct Pattern {
   uint8_t rows[8];
 };
 
-// What a cell of the GRAPHICS column asks of the key: a code to be typed, or an action.
+// What a cell of the key table asks of its key: the edit line it leaves, or an action.
 struct Expectation {
   std::optional<Bytes> typed;  // the edit line afterwards, or
   std::string action;          // EDIT, RUBOUT, cursor left, ...
@@ -252,7 +208,7 @@ Expectation expectationOf(const std::string& cell, const RomKeys& rom) {
   if (codeAt != std::string::npos) {
     const int code = std::stoi(cell.substr(codeAt + 6));
     const Pattern p = rom.pattern(static_cast<uint8_t>(code));
-    const std::string description = trim(cell.substr(0, codeAt));
+    const std::string description = trimSpaces(cell.substr(0, codeAt));
     const auto glyph = kQuadrantGlyphs.find(description);
     if (glyph != kQuadrantGlyphs.end()) {
       if (quadrantMask(p) != glyph->second) e.problem = "the ROM draws code " + std::to_string(code) + " otherwise";
@@ -310,13 +266,14 @@ struct KeyRow {
 
 std::vector<KeyRow> keyTable() {
   std::vector<KeyRow> rows;
-  for (const auto& cells : readmeTable("Typing ZX81 keywords", "| key | K mode |")) {
+  for (const auto& cells : keywordsSection("| key | K mode |")) {
     if (cells.size() != 5) {
       ADD_FAILURE() << "a row of the key table without 5 cells: " << (cells.empty() ? "" : cells[0]);
       continue;
     }
     rows.push_back({cells[0], cells[1], cells[2], cells[3], cells[4]});
   }
+  if (rows.size() != 40) ADD_FAILURE() << "the README's key table has " << rows.size() << " keys";
   return rows;
 }
 
@@ -498,7 +455,7 @@ std::optional<Bytes> listingCodes(const std::string& listing, const RomKeys& rom
 }
 
 TEST(KeywordMapExamplesTest, EachTypedExampleListsAsTheReadmeShows) {
-  const auto rows = readmeTable("Typing ZX81 keywords", "| mode | `--type` |");
+  const auto rows = keywordsSection("| mode | `--type` |");
   ASSERT_GE(rows.size(), 6u) << "the README's examples";
   std::map<std::string, int> modes;
   for (const auto& cells : rows) {
