@@ -1,19 +1,27 @@
-// The recorders behind --save-tape: every SAVE is added to a .tzx or .wav file.
+// The recorders behind --save-tape: every SAVE is added to a .tzx or .wav file. Each holds
+// the file locked (FileUpdate) from reading it to renaming the new one into place, so that
+// emulators saving to one tape at once take turns and lose nothing. The new file is made
+// beside the old one and renamed over it: until then the old file stands as it was, so a
+// crash, a full disk or a kill in the middle of a SAVE leaves every earlier recording there
+// (an append in place would leave a torn last block or samples no header counts).
 
 #include <cctype>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "host/SafeFiles.h"
 #include "machine/tape/Zx81TapeEncoding.h"
 #include "machine/tape/formats/AudioTape.h"
 #include "machine/tape/formats/TapeFiles.h"
+#include "machine/tape/formats/TzxStructure.h"
 #include "machine/tape/formats/TzxTape.h"
+#include "machine/tape/formats/WavAppend.h"
 
 namespace zx81 {
 
 namespace {
 
-constexpr std::uintmax_t kMaxTapeFileBytes = std::uintmax_t{1} << 30;
 constexpr uint16_t kTzxPauseMs = 1000;
 
 std::string lowerExtension(const std::string& path) {
@@ -25,86 +33,98 @@ std::string lowerExtension(const std::string& path) {
   return extension;
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& exists,
-                   std::string& error) {
-  const FileLocation location = FileLocation::userPath(path);
-  const ReadOutcome probe = readRegularFile(location, nullptr, 0);
-  exists = !probe.missing();
-  if (!exists) return true;
-  if (!probe.ok) {
-    error = path + ": " + probe.reason;
-    return false;
-  }
-  if (probe.fileSize > kMaxTapeFileBytes) {
-    error = path + " is larger than 1 GB";
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(probe.fileSize));
-  const ReadOutcome read = readRegularFile(location, bytes.data(), bytes.size());
-  if (!read.ok) {
-    error = path + ": " + read.reason;
-    return false;
-  }
-  bytes.resize(read.bytes);
-  return true;
-}
-
-bool replaceWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                      std::string& error) {
-  const FileOutcome written = replaceRegularFile(FileLocation::userPath(path), bytes.data(), bytes.size());
-  if (!written.ok) error = "cannot write " + path + ": " + written.reason + "; any old file is kept";
-  return written.ok;
-}
-
-class TzxRecorder final : public TapeRecorder {
+class LockedRecorder : public TapeRecorder {
  public:
-  explicit TzxRecorder(std::string path) : path_(std::move(path)) {}
+  explicit LockedRecorder(std::string path) : path_(std::move(path)) {}
   bool record(const std::vector<uint8_t>& name, const uint8_t* bytes, std::size_t count,
-              std::string& error) override {
-    std::vector<uint8_t> file;
-    bool exists = false;
-    if (!readWholeFile(path_, file, exists, error)) return false;
-    if (!exists || file.empty()) {
-      file = tzxHeader();
-    } else if (!hasTzxHeader(file)) {
-      error = path_ + " is not a TZX file; it is left as it was";
-      return false;
+              std::string& error) final {
+    try {
+      FileUpdate file;
+      if (const FileOutcome locked = file.begin(FileLocation::userPath(path_)); !locked.ok) {
+        error = path_ + ": " + locked.reason;
+        return false;
+      }
+      std::string why;
+      if (append(file, name, bytes, count, why)) return true;
+      error = path_ + ": " + why + "; it is left as it was";
+    } catch (const std::bad_alloc&) {
+      error = path_ + ": not enough memory to add the recording; it is left as it was";
+    } catch (const std::length_error&) {
+      error = path_ + ": not enough memory to add the recording; it is left as it was";
     }
-    const std::vector<uint8_t> block = tzxRecordingBlock(name, bytes, count, kTzxPauseMs);
-    file.insert(file.end(), block.begin(), block.end());
-    return replaceWholeFile(path_, file, error);
+    return false;
   }
+
+ protected:
+  virtual bool append(FileUpdate& file, const std::vector<uint8_t>& name, const uint8_t* bytes,
+                      std::size_t count, std::string& error) = 0;
 
  private:
   std::string path_;
 };
 
-class WavRecorder final : public TapeRecorder {
+// A TZX tape takes a block only when it reads cleanly, through the reader LOAD uses, before
+// and after: a block added behind a cut-off one would land inside it, and a tape the reader
+// would refuse after the SAVE is not made.
+class TzxRecorder final : public LockedRecorder {
  public:
-  explicit WavRecorder(std::string path) : path_(std::move(path)) {}
-  bool record(const std::vector<uint8_t>& name, const uint8_t* bytes, std::size_t count,
-              std::string& error) override {
-    std::vector<uint8_t> file;
-    bool exists = false;
-    if (!readWholeFile(path_, file, exists, error)) return false;
-    std::vector<int16_t> samples;
-    int rate = kAudioSaveRate;
-    if (exists && !file.empty() && !decodeAudioSamples(file.data(), file.size(), samples, rate, error)) {
-      error = path_ + ": " + error + "; it is left as it was";
+  using LockedRecorder::LockedRecorder;
+
+ protected:
+  bool append(FileUpdate& file, const std::vector<uint8_t>& name, const uint8_t* bytes,
+              std::size_t count, std::string& error) override {
+    if (file.size() > kLoadableTapeFileBytes) {
+      error = "it is larger than LOAD reads (" + std::to_string(kLoadableTapeFileBytes >> 20) + " MB)";
       return false;
     }
+    std::vector<uint8_t> tape(static_cast<std::size_t>(file.size()));
+    if (!tape.empty() && !file.readAt(0, tape.data(), tape.size())) {
+      error = "it cannot be read";
+      return false;
+    }
+    const std::vector<uint8_t> header = tzxHeader();
+    if (tape.empty()) {
+      tape = header;
+    } else if (!hasTzxHeader(tape)) {
+      error = "it is not a TZX file";
+      return false;
+    } else if (tape.size() > header.size()) {
+      Tape old;
+      if (!readTzx(tape.data(), tape.size(), old, error)) return false;
+    } else if (!checkTzxStructure(tape.data(), tape.size(), error)) {
+      return false;
+    }
+    const std::vector<uint8_t> block = tzxRecordingBlock(name, bytes, count, kTzxPauseMs);
+    tape.insert(tape.end(), block.begin(), block.end());
+    Tape added;
+    std::string why;
+    if (tape.size() > kLoadableTapeFileBytes || !readTzx(tape.data(), tape.size(), added, why)) {
+      error = "with this recording LOAD would not read it (" +
+              (why.empty() ? "larger than " + std::to_string(kLoadableTapeFileBytes >> 20) + " MB" : why) +
+              "); start another tape";
+      return false;
+    }
+    added = Tape{};
+    const FileOutcome written = file.replace([&](FileSink& sink, std::string&) {
+      return sink.write(tape.data(), tape.size());
+    });
+    if (!written.ok) error = "cannot write it: " + written.reason;
+    return written.ok;
+  }
+};
+
+class WavRecorder final : public LockedRecorder {
+ public:
+  using LockedRecorder::LockedRecorder;
+
+ protected:
+  bool append(FileUpdate& file, const std::vector<uint8_t>& name, const uint8_t* bytes,
+              std::size_t count, std::string& error) override {
     Tape recording;
     appendZx81Recording(recording, name, bytes, count);
     recording.append(false, kZx81BitSilence);  // the ROM's last bit's silence, written out
-    const std::vector<int16_t> added = renderAudio(recording, rate);
-    samples.insert(samples.end(), added.begin(), added.end());
-    std::vector<uint8_t> wav;
-    if (!encodeWav(samples, rate, wav, error)) return false;
-    return replaceWholeFile(path_, wav, error);
+    return appendRecordingToWav(file, recording, kAudioSaveRate, error);
   }
-
- private:
-  std::string path_;
 };
 
 }  // namespace
