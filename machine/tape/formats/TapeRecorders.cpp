@@ -82,23 +82,25 @@ class TzxRecorder final : public LockedRecorder {
       error = "it cannot be read";
       return false;
     }
-    const std::vector<uint8_t> header = tzxHeader();
     if (tape.empty()) {
-      tape = header;
+      tape = tzxHeader();
     } else if (!hasTzxHeader(tape)) {
       error = "it is not a TZX file";
       return false;
-    } else if (tape.size() > header.size()) {
-      Tape old;
-      if (!readTzx(tape.data(), tape.size(), old, error)) return false;
     } else if (!checkTzxStructure(tape.data(), tape.size(), error)) {
+      error = "damaged TZX file: " + error;
       return false;
     }
+    const std::size_t oldSize = tape.size();
     const std::vector<uint8_t> block = tzxRecordingBlock(name, bytes, count, kTzxPauseMs);
     tape.insert(tape.end(), block.begin(), block.end());
+    // The whole tape once, as LOAD will read it: what the old part does not pass was never
+    // readable; what only the whole does not, the new recording would spoil.
     Tape added;
     std::string why;
     if (tape.size() > kLoadableTapeFileBytes || !readTzx(tape.data(), tape.size(), added, why)) {
+      Tape old;
+      if (oldSize > tzxHeader().size() && !readTzx(tape.data(), oldSize, old, error)) return false;
       error = "with this recording LOAD would not read it (" +
               (why.empty() ? "larger than " + std::to_string(kLoadableTapeFileBytes >> 20) + " MB" : why) +
               "); start another tape";
