@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, WavAppendKeepsTheRecording, ::testing::ValuesI
                          [](const auto& info) { return std::string(info.param.what); });
 
 // Compressed samples cannot be added to without decoding and encoding what is there; a
-// sound of another kind under a .wav name is not a WAV file.
+// sound of another kind under a .wav name is not a WAV file; a sound LOAD does not read
+// is not made longer.
 class WavAppendRefuses : public ::testing::TestWithParam<WavFixture> {};
 
 TEST_P(WavAppendRefuses, AndLeavesTheFileAsItWas) {
@@ -186,6 +187,7 @@ const WavFixture kRefusedFormats[] = {
     {"alaw", SF_FORMAT_WAV | SF_FORMAT_ALAW, 1, 8000, 0.0, 0.5},
     {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, 0.0, 0.5},
     {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 44100, 0.0, 0.5},
+    {"hundred_channels", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 100, 8000, 0.0, 0.5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, WavAppendRefuses, ::testing::ValuesIn(kRefusedFormats),

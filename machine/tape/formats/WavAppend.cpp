@@ -13,6 +13,9 @@ constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::size_t kChunkBytes = 1 << 20;
+// The sounds LOAD reads, as its reader checks them.
+constexpr uint16_t kLoadableChannels = 64;
+constexpr uint32_t kLoadableRates[2] = {1000, 1'000'000};
 // Where the emulator's own recordings sit: silence at 0, the pulses at 26000 of 32768.
 constexpr double kOwnQuiet = 0.0;
 constexpr double kOwnLoud = 26000.0 / 32768.0;
@@ -134,6 +137,12 @@ bool readLayout(const Reader& file, Layout& layout, std::string& error) {
       if (layout.channels == 0 || layout.blockAlign == 0 || layout.blockAlign % layout.channels != 0 ||
           layout.rate == 0) {
         error = "its format chunk is damaged";
+        return false;
+      }
+      if (layout.channels > kLoadableChannels || layout.rate < kLoadableRates[0] ||
+          layout.rate > kLoadableRates[1]) {
+        error = "LOAD does not read a sound of " + std::to_string(layout.channels) + " channels at " +
+                std::to_string(layout.rate) + " Hz";
         return false;
       }
       layout.sampleBytes = static_cast<uint16_t>(layout.blockAlign / layout.channels);
