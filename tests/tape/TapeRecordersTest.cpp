@@ -122,9 +122,20 @@ TEST_P(WavAppendKeepsTheRecording, InItsFormatAndLoadable) {
   writeWav(path, f, old);
   const SoundFile before = readSound(path);
   ASSERT_EQ(recordingsOn(path).size(), 1u);
-
+  Tape levelsBefore;
   std::string error;
+  ASSERT_TRUE(readTapeFile(path, levelsBefore, error)) << error;
+
   ASSERT_TRUE(record(path, "Y", second, error)) << error;
+
+  // The reader slices the old part as it did, edge for edge, whatever encoding it is in (a
+  // program's own loader's as well as the ROM's); only its last silence runs on into the
+  // new recording's.
+  Tape levelsAfter;
+  ASSERT_TRUE(readTapeFile(path, levelsAfter, error)) << error;
+  ASSERT_GT(levelsAfter.size(), levelsBefore.size());
+  EXPECT_TRUE(std::equal(levelsBefore.levels().begin(), levelsBefore.levels().end() - 1,
+                         levelsAfter.levels().begin()));
 
   const SoundFile after = readSound(path);
   EXPECT_EQ(after.info.format, before.info.format);
