@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -186,6 +187,7 @@ struct LiveTemporary {
   char name[256] = {};
 };
 LiveTemporary liveTemporaries[8];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
 int registerTemporary(int directory, const std::string& name) {
   if (name.size() >= sizeof LiveTemporary::name) return -1;
@@ -214,7 +216,7 @@ void unregisterTemporary(int slot) {
   live.state.store(0);
 }
 
-void removeLiveTemporaries(int signalNumber) {
+void removeTemporariesAndEnd(int signalNumber) {
   const int savedErrno = errno;
   for (LiveTemporary& live : liveTemporaries) {
     if (live.state.load() == 2) ::unlinkat(live.directory, live.name, 0);
@@ -489,7 +491,7 @@ void removeTemporariesOnSignals() {
     if (::sigaction(signalNumber, nullptr, &current) != 0) continue;
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
-    action.sa_handler = removeLiveTemporaries;
+    action.sa_handler = removeTemporariesAndEnd;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     ::sigaction(signalNumber, &action, nullptr);
