@@ -1,15 +1,21 @@
 #include "host/SafeFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace zx81 {
 
@@ -173,6 +179,148 @@ bool writeAll(int fd, const uint8_t* source, std::size_t count) {
   return true;
 }
 
+// The temporary files of replacements under way, for the signal handler: fixed slots that
+// it can read without locks or allocation.
+struct LiveTemporary {
+  std::atomic<int> state{0};  // 0 free, 1 being filled or emptied, 2 live
+  int directory = -1;
+  char name[256] = {};
+};
+LiveTemporary liveTemporaries[8];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+
+int registerTemporary(int directory, const std::string& name) {
+  if (name.size() >= sizeof LiveTemporary::name) return -1;
+  for (int slot = 0; slot < static_cast<int>(std::size(liveTemporaries)); ++slot) {
+    LiveTemporary& live = liveTemporaries[slot];
+    int expected = 0;
+    if (!live.state.compare_exchange_strong(expected, 1)) continue;
+    live.directory = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    if (live.directory < 0) {
+      live.state.store(0);
+      return -1;
+    }
+    std::memcpy(live.name, name.c_str(), name.size() + 1);
+    live.state.store(2);
+    return slot;
+  }
+  return -1;  // more at once than there are slots: that one is not cleaned up by a signal
+}
+
+void unregisterTemporary(int slot) {
+  if (slot < 0) return;
+  LiveTemporary& live = liveTemporaries[slot];
+  live.state.store(1);
+  ::close(live.directory);
+  live.directory = -1;
+  live.state.store(0);
+}
+
+void removeTemporariesAndEnd(int signalNumber) {
+  const int savedErrno = errno;
+  for (LiveTemporary& live : liveTemporaries) {
+    if (live.state.load() == 2) ::unlinkat(live.directory, live.name, 0);
+  }
+  errno = savedErrno;
+  // SA_RESETHAND has put the default action back: the signal ends the process as before.
+  ::raise(signalNumber);
+}
+
+// Writes through a buffer, so that a producer may hand over a few bytes at a time.
+class DescriptorSink final : public FileSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) { buffer_.reserve(kBuffer); }
+  bool write(const uint8_t* bytes, std::size_t count) override {
+    if (error_ != 0) {
+      errno = error_;
+      return false;
+    }
+    if (buffer_.size() + count > kBuffer && !flush()) return false;
+    if (count >= kBuffer) return put(bytes, count);
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    return true;
+  }
+  bool flush() {
+    if (error_ != 0) return false;
+    const bool ok = put(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+  }
+  int error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kBuffer = 1 << 18;
+  bool put(const uint8_t* bytes, std::size_t count) {
+    if (writeAll(fd_, bytes, count)) return true;
+    error_ = errno;
+    return false;
+  }
+  int fd_;
+  int error_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+// The new content of the file leaf in dir, made by produce into a temporary file beside it
+// and renamed over it; old is the file there (its permissions pass on), or null.
+FileOutcome writeReplacement(int dir, const std::string& leafName, const struct stat* old,
+                             const FileProducer& produce) {
+  // A write beyond RLIMIT_FSIZE must fail with EFBIG, not end the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const char* leaf = leafName.c_str();
+  // Beside the target, so that the rename stays on one file system.
+  const std::string base = leafName.substr(0, 200);
+  std::string temporary;
+  Descriptor file;
+  for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+    temporary = base + "." + uniqueSuffix() + ".tmp";
+    file = Descriptor(::openat(dir, temporary.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               old ? 0600 : 0666));
+    if (!file.valid() && errno != EEXIST) return failure(errno);
+  }
+  if (!file.valid()) return failure(EEXIST);
+
+  // Removes the temporary file on every way out but the rename, exceptions included.
+  struct Pending {
+    int dir;
+    const std::string& name;
+    int slot;
+    bool kept = false;
+    ~Pending() {
+      if (!kept) ::unlinkat(dir, name.c_str(), 0);
+      unregisterTemporary(slot);
+    }
+  } pending{dir, temporary, registerTemporary(dir, temporary)};
+
+  if (old) {
+    // Ownership passes on where the process may give it (root); the permission bits always.
+    if (::geteuid() == 0) (void)!::fchown(file.get(), old->st_uid, old->st_gid);
+    if (::fchmod(file.get(), old->st_mode & 0777) != 0) return failure(errno);
+  }
+  DescriptorSink sink(file.get());
+  std::string reason;
+  if (!produce(sink, reason)) {
+    if (sink.error() != 0) return failure(sink.error());
+    return refusal(reason.empty() ? "the new content could not be made" : reason);
+  }
+  if (!sink.flush()) return failure(sink.error());
+  if (::fsync(file.get()) != 0) return failure(errno);
+  if (!file.close()) return failure(errno);
+  if (::renameat(dir, temporary.c_str(), dir, leaf) != 0) return failure(errno);
+  pending.kept = true;
+  ::fsync(dir);  // the rename itself on the disk; a directory that cannot say so is no failure
+  return {true, 0, {}};
+}
+
+FileOutcome checkReplaceable(int dir, const char* leaf, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+  // No write bit at all is the user's own protection, which even root respects here.
+  if ((st.st_mode & 0222) == 0 || ::faccessat(dir, leaf, W_OK, AT_EACCESS) != 0) {
+    return refusal("is read-only");
+  }
+  return {true, 0, {}};
+}
+
 }  // namespace
 
 std::string FileLocation::display() const {
@@ -227,9 +375,6 @@ ReadOutcome readRegularFile(const FileLocation& location, uint8_t* destination,
 
 FileOutcome replaceRegularFile(const FileLocation& location, const uint8_t* source,
                                std::size_t count) {
-  // A write beyond RLIMIT_FSIZE must fail with EFBIG, not end the process.
-  std::signal(SIGXFSZ, SIG_IGN);
-
   Parent parent;
   if (FileOutcome opened = openParent(location, parent); !opened.ok) return opened;
   const int dir = parent.directory.get();
@@ -239,50 +384,118 @@ FileOutcome replaceRegularFile(const FileLocation& location, const uint8_t* sour
   const bool exists = ::fstatat(dir, leaf, &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return failure(errno);
   if (exists) {
-    if (!S_ISREG(old.st_mode)) return notRegular(old.st_mode);
-    // No write bit at all is the user's own protection, which even root respects here.
-    if ((old.st_mode & 0222) == 0 || ::faccessat(dir, leaf, W_OK, AT_EACCESS) != 0) {
-      return refusal("is read-only");
+    if (FileOutcome usable = checkReplaceable(dir, leaf, old); !usable.ok) return usable;
+  }
+  return writeReplacement(dir, parent.leaf, exists ? &old : nullptr,
+                          [&](FileSink& sink, std::string&) { return sink.write(source, count); });
+}
+
+FileUpdate::~FileUpdate() {
+  if (file_ >= 0 && placeholder_ && !replaced_) {
+    // Still the empty file begin made (the lock kept every other updater out): away with it.
+    struct stat mine {}, there {};
+    if (::fstat(file_, &mine) == 0 && mine.st_size == 0 &&
+        ::fstatat(directory_, leaf_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        there.st_dev == mine.st_dev && there.st_ino == mine.st_ino) {
+      ::unlinkat(directory_, leaf_.c_str(), 0);
     }
   }
+  if (file_ >= 0) ::close(file_);  // and with it the lock
+  if (directory_ >= 0) ::close(directory_);
+}
 
-  // Beside the target, so that the rename stays on one file system.
-  const std::string base = parent.leaf.substr(0, 200);
-  std::string temporary;
-  Descriptor file;
-  for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-    temporary = base + "." + uniqueSuffix() + ".tmp";
-    file = Descriptor(::openat(dir, temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               exists ? 0600 : 0666));
-    if (!file.valid() && errno != EEXIST) return failure(errno);
+FileOutcome FileUpdate::begin(const FileLocation& location, int timeoutMs) {
+  Parent parent;
+  if (FileOutcome opened = openParent(location, parent); !opened.ok) return opened;
+  leaf_ = parent.leaf;
+  const int dir = parent.directory.get();
+  const char* leaf = leaf_.c_str();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    bool made = false;
+    struct stat st {};
+    Descriptor file;
+    if (::fstatat(dir, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (FileOutcome usable = checkReplaceable(dir, leaf, st); !usable.ok) return usable;
+      file = Descriptor(::openat(dir, leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      if (!file.valid() && errno != ENOENT) return failure(errno);
+    } else if (errno == ENOENT) {
+      file = Descriptor(::openat(dir, leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (!file.valid() && errno != EEXIST) return failure(errno);
+      made = file.valid();
+    } else {
+      return failure(errno);
+    }
+    if (file.valid()) {
+      while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return failure(errno);
+        if (std::chrono::steady_clock::now() >= deadline) {
+          return refusal("is held by another program (locked for more than " +
+                         std::to_string(timeoutMs / 1000) + " s)");
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+      }
+      // What was locked must still be what the name gives: a holder before us may have
+      // renamed a new file into place.
+      struct stat locked {}, there {};
+      if (::fstat(file.get(), &locked) != 0) return failure(errno);
+      if (!S_ISREG(locked.st_mode)) return notRegular(locked.st_mode);
+      if (::fstatat(dir, leaf, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == locked.st_dev &&
+          there.st_ino == locked.st_ino) {
+        directory_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+        if (directory_ < 0) return failure(errno);
+        file_ = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
+        if (file_ < 0) return failure(errno);
+        size_ = static_cast<uint64_t>(locked.st_size);
+        mode_ = locked.st_mode;
+        owner_ = locked.st_uid;
+        group_ = locked.st_gid;
+        placeholder_ = made;
+        return {true, 0, {}};
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return refusal("keeps changing under another program");
+    }
   }
-  if (!file.valid()) return failure(EEXIST);
+}
 
-  const auto abandon = [&](int error) {
-    file.reset();
-    ::unlinkat(dir, temporary.c_str(), 0);
-    return failure(error);
-  };
-  if (exists) {
-    // Ownership passes on where the process may give it (root); the permission bits always.
-    if (::geteuid() == 0) (void)!::fchown(file.get(), old.st_uid, old.st_gid);
-    if (::fchmod(file.get(), old.st_mode & 0777) != 0) return abandon(errno);
+bool FileUpdate::readAt(uint64_t offset, uint8_t* destination, std::size_t count) const {
+  while (count > 0) {
+    const ssize_t got = ::pread(file_, destination, count, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    destination += got;
+    offset += static_cast<uint64_t>(got);
+    count -= static_cast<std::size_t>(got);
   }
-  if (!writeAll(file.get(), source, count)) return abandon(errno);
-  if (::fsync(file.get()) != 0) return abandon(errno);
-  if (!file.close()) {
-    const int error = errno;
-    ::unlinkat(dir, temporary.c_str(), 0);
-    return failure(error);
+  return true;
+}
+
+FileOutcome FileUpdate::replace(const FileProducer& produce) {
+  if (file_ < 0) return refusal("is not open for an update");
+  struct stat old {};
+  old.st_mode = mode_;
+  old.st_uid = owner_;
+  old.st_gid = group_;
+  FileOutcome outcome = writeReplacement(directory_, leaf_, &old, produce);
+  replaced_ = replaced_ || outcome.ok;
+  return outcome;
+}
+
+void removeTemporariesOnSignals() {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signalNumber, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = removeTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signalNumber, &action, nullptr);
   }
-  if (::renameat(dir, temporary.c_str(), dir, leaf) != 0) {
-    const int error = errno;
-    ::unlinkat(dir, temporary.c_str(), 0);
-    return failure(error);
-  }
-  ::fsync(dir);  // the rename itself on the disk; a directory that cannot say so is no failure
-  return {true, 0, {}};
 }
 
 }  // namespace zx81

@@ -6,8 +6,11 @@
 // link can redirect, and a name from the emulated machine is resolved inside its directory
 // without following any symbolic link and without "..".
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zx81 {
@@ -53,5 +56,56 @@ ReadOutcome readRegularFile(const FileLocation& location, uint8_t* destination,
 // beyond the process's file size limit fails like a full disk (SIGXFSZ is ignored).
 FileOutcome replaceRegularFile(const FileLocation& location, const uint8_t* source,
                                std::size_t count);
+
+// Where the bytes of a replacement go, as they are made.
+class FileSink {
+ public:
+  virtual ~FileSink() = default;
+  // False when the bytes could not be written (errno says why).
+  virtual bool write(const uint8_t* bytes, std::size_t count) = 0;
+};
+
+// Makes the content of a replacement file; false, with its own reason, abandons it.
+using FileProducer = std::function<bool(FileSink& sink, std::string& reason)>;
+
+// An exclusive hold on one regular file for a read and a replacement, so that two processes
+// updating the same file (two emulators with one --save-tape) take turns instead of one
+// replacing the other's work. The lock (flock) is on the file itself; a replacement is a new
+// file renamed into place, so a process that waited on the old one opens the new one and
+// waits again. A missing file is created empty to hold the lock, and removed again when
+// nothing replaced it.
+class FileUpdate {
+ public:
+  FileUpdate() = default;
+  ~FileUpdate();
+  FileUpdate(const FileUpdate&) = delete;
+  FileUpdate& operator=(const FileUpdate&) = delete;
+
+  // Opens and locks the file, waiting up to timeoutMs for the process that holds it. The
+  // file must be a regular file the user may write (as for replaceRegularFile).
+  FileOutcome begin(const FileLocation& location, int timeoutMs = 20000);
+  uint64_t size() const { return size_; }
+  // Reads exactly count bytes at offset; false at the file's end or on an error.
+  bool readAt(uint64_t offset, uint8_t* destination, std::size_t count) const;
+  // Replaces the file, still locked, with what produce writes, streamed through a temporary
+  // file beside it as replaceRegularFile does; memory use is produce's own.
+  FileOutcome replace(const FileProducer& produce);
+
+ private:
+  int directory_ = -1;
+  int file_ = -1;
+  std::string leaf_;
+  uint64_t size_ = 0;
+  mode_t mode_ = 0;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
+  bool placeholder_ = false;  // created by begin
+  bool replaced_ = false;
+};
+
+// Removes the temporary files of replacements under way when SIGINT, SIGTERM or SIGHUP ends
+// the process, which then ends by that signal as before. A signal that already has a handler
+// (the window's, which turns it into a request to quit) or is ignored is left alone.
+void removeTemporariesOnSignals();
 
 }  // namespace zx81

@@ -71,7 +71,8 @@ void Zx81Machine::saveTrap() {
   const std::size_t count =
       std::min<std::size_t>(static_cast<uint16_t>(eLine - kProgramStart + 1),
                             AddressSpace::kSize - kProgramStart);
-  const bool taped = saveToTape(count);
+  // The name first, so that a refused SAVE records nothing; then the program file, which
+  // the tape's copy cannot stand in for.
   const ProgramPath path = resolveProgramPath("P");
   if (!path.usable()) {
     hooks_->reportFileProblem("SAVE \"" + programName_ + "\" refused: " + path.refusal);
@@ -84,7 +85,7 @@ void Zx81Machine::saveTrap() {
                               written.reason + "; any old file is kept");
     return;
   }
-  if (taped) cpu.memory.bytes[kReportAddress] = kReportOk;
+  if (saveToTape(count)) cpu.memory.bytes[kReportAddress] = kReportOk;
 }
 
 void Zx81Machine::loadTrap() {

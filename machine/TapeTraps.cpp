@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/Flags.h"
 #include "machine/Zx81Machine.h"
@@ -160,9 +161,13 @@ bool Zx81Machine::saveToTape(std::size_t fileBytes) {
   if (tapeRecorder == nullptr) return true;
   // The ROM sends the bytes below E_LINE; the program file keeps the one at E_LINE as well.
   std::string error;
-  if (tapeRecorder->record(saveName_, cpu.memory.bytes + kProgramStart,
-                           fileBytes == 0 ? 0 : fileBytes - 1, error)) {
-    return true;
+  try {
+    if (tapeRecorder->record(saveName_, cpu.memory.bytes + kProgramStart,
+                             fileBytes == 0 ? 0 : fileBytes - 1, error)) {
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory";  // a failed SAVE, not the end of the emulator
   }
   hooks_->reportFileProblem("SAVE could not add the program to the tape: " + error);
   return false;

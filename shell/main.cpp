@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/HeadlessHost.h"
+#include "host/SafeFiles.h"
 #include "shell/CommandLine.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
     host = std::make_unique<HeadlessHost>();
 #endif
   }
+
+  // After the window, whose own SIGINT and SIGTERM handlers ask it to quit (a SAVE under way
+  // then finishes); headless, they end the process at once, less a SAVE's temporary file.
+  removeTemporariesOnSignals();
 
   std::unique_ptr<KeyScript> script;
   if (options.typed || options.autoload) {

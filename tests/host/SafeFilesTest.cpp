@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -229,6 +231,129 @@ TEST_F(SafeFilesTest, APathThatNamesADirectoryIsRefused) {
   EXPECT_FALSE(replace(inside("REAL/"), "x").ok);
   EXPECT_FALSE(replace(inside(""), "x").ok);
   EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+// ---- updates under a lock ----
+
+TEST_F(SafeFilesTest, AnUpdateReadsTheOldFileAndReplacesItWhole) {
+  writeText(dir.file("tape"), "old bytes");
+  FileUpdate update;
+  ASSERT_TRUE(update.begin(user("tape")).ok);
+  ASSERT_EQ(update.size(), 9u);
+  std::array<uint8_t, 3> bytes{};
+  ASSERT_TRUE(update.readAt(4, bytes.data(), bytes.size()));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "byt");
+  EXPECT_FALSE(update.readAt(8, bytes.data(), bytes.size()));  // past the end
+  const FileOutcome done = update.replace([](FileSink& sink, std::string&) {
+    return sink.write(reinterpret_cast<const uint8_t*>("new"), 3) &&
+           sink.write(reinterpret_cast<const uint8_t*>(" ones"), 5);
+  });
+  EXPECT_TRUE(done.ok) << done.reason;
+  EXPECT_EQ(readText(dir.file("tape")), "new ones");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"tape"});
+}
+
+TEST_F(SafeFilesTest, AnAbandonedUpdateKeepsTheOldFileAndLeavesNoNewOne) {
+  writeText(dir.file("kept"), "as it was");
+  {
+    FileUpdate update;
+    ASSERT_TRUE(update.begin(user("kept")).ok);
+    const FileOutcome done = update.replace([](FileSink& sink, std::string& reason) {
+      sink.write(reinterpret_cast<const uint8_t*>("half"), 4);
+      reason = "changed my mind";
+      return false;
+    });
+    EXPECT_FALSE(done.ok);
+    EXPECT_EQ(done.reason, "changed my mind");
+  }
+  EXPECT_EQ(readText(dir.file("kept")), "as it was");
+  {
+    FileUpdate update;
+    ASSERT_TRUE(update.begin(user("missing")).ok);
+    EXPECT_EQ(update.size(), 0u);
+    EXPECT_THROW(update.replace([](FileSink&, std::string&) -> bool { throw std::bad_alloc(); }),
+                 std::bad_alloc);
+  }
+  // Neither the empty file that held the lock nor a temporary one stays.
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"kept"});
+}
+
+TEST_F(SafeFilesTest, AnUpdateWaitsForTheLockAndGivesUpWithAReason) {
+  writeText(dir.file("held"), "x");
+  const int other = ::open(dir.file("held").c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  FileUpdate update;
+  const FileOutcome waited = update.begin(user("held"), 200);
+  EXPECT_FALSE(waited.ok);
+  EXPECT_NE(waited.reason.find("held by another program"), std::string::npos) << waited.reason;
+  ::close(other);
+  FileUpdate next;
+  EXPECT_TRUE(next.begin(user("held"), 200).ok);
+}
+
+TEST_F(SafeFilesTest, AnUpdateIsRefusedWhatAReplacementIs) {
+  writeText(dir.file("ro"), "x");
+  fs::permissions(dir.file("ro"), fs::perms::owner_read);
+  fs::create_directory(dir.file("folder"));
+  for (const char* name : {"ro", "folder"}) {
+    FileUpdate update;
+    EXPECT_FALSE(update.begin(user(name)).ok) << name;
+  }
+}
+
+// A signal that ends the process in the middle of a replacement takes the temporary file
+// with it; the old file stays, and the process still ends by that signal.
+class SignalDuringReplacement : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalDuringReplacement, RemovesTheTemporaryFile) {
+  TempDir dir;
+  writeText(dir.file("tape.wav"), "old recording");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(GetParam(), SIG_DFL);
+    removeTemporariesOnSignals();
+    FileUpdate update;
+    if (!update.begin(FileLocation::userPath(dir.file("tape.wav"))).ok) _exit(10);
+    update.replace([](FileSink& sink, std::string&) {
+      const std::vector<uint8_t> bytes(1 << 20, 0x55);
+      sink.write(bytes.data(), bytes.size());
+      std::raise(GetParam());
+      return true;
+    });
+    _exit(11);  // not reached: the signal ends the process
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"tape.wav"});
+  EXPECT_EQ(readText(dir.file("tape.wav")), "old recording");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringReplacement, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
+                         });
+
+// A handler of the window's (or an ignored signal) is left as it is.
+TEST(SignalHandlers, OnlySignalsAtTheirDefaultAreTaken) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static volatile sig_atomic_t seen = 0;
+    std::signal(SIGINT, [](int) { seen = 1; });
+    std::signal(SIGHUP, SIG_IGN);
+    removeTemporariesOnSignals();
+    std::raise(SIGINT);
+    std::raise(SIGHUP);
+    _exit(seen == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "MachineTestSupport.h"
+#include "machine/tape/TapeRecorder.h"
 #include "support/HostileFiles.h"
 
 namespace zx81::test {
@@ -500,6 +501,80 @@ TEST_F(ProgramFilesTest, AnUnreadableProgramFileIsReportedWithTheReason) {
                                        std::strerror(EACCES)),
             std::string::npos)
       << hooks.fileProblems[0];
+}
+
+// ---- SAVE with a tape recording (--save-tape) ----
+
+// Stands in for the tape: says what it was given and what was on the disk by then.
+class WatchingRecorder final : public TapeRecorder {
+ public:
+  enum class Answer { Ok, Fail, OutOfMemory };
+  WatchingRecorder(std::string programFile, Answer answer)
+      : programFile_(std::move(programFile)), answer_(answer) {}
+  bool record(const std::vector<uint8_t>& name, const uint8_t*, std::size_t count,
+              std::string& error) override {
+    names.push_back(name);
+    counts.push_back(count);
+    programFileThere.push_back(fs::exists(programFile_));
+    if (answer_ == Answer::OutOfMemory) throw std::bad_alloc();
+    if (answer_ == Answer::Fail) error = "the tape is full";
+    return answer_ == Answer::Ok;
+  }
+  std::vector<std::vector<uint8_t>> names;
+  std::vector<std::size_t> counts;
+  std::vector<bool> programFileThere;
+
+ private:
+  std::string programFile_;
+  Answer answer_;
+};
+
+TEST_F(ProgramFilesTest, ASaveGoesToTheProgramFileFirstAndThenToTheTape) {
+  m.programDirectory = dir.path().string();
+  setELine(0x4100);
+  WatchingRecorder tape(dir.file("T.P"), WatchingRecorder::Answer::Ok);
+  m.tapeRecorder = &tape;
+  save("T");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  ASSERT_EQ(tape.names.size(), 1u);
+  EXPECT_EQ(tape.names[0], zx81Name("T"));
+  EXPECT_EQ(tape.counts[0], 0x4100u - 0x4009u);  // below E_LINE, as the ROM sends them
+  EXPECT_TRUE(tape.programFileThere[0]);
+  m.tapeRecorder = nullptr;
+}
+
+// A name SAVE refuses is refused for the tape too.
+TEST_F(ProgramFilesTest, ARefusedSaveRecordsNothingOnTheTape) {
+  m.programDirectory = dir.path().string();
+  setELine(0x4100);
+  WatchingRecorder tape(dir.file("X.P"), WatchingRecorder::Answer::Ok);
+  m.tapeRecorder = &tape;
+  for (const char* name : {"../X", "."}) {
+    save(name);
+    EXPECT_EQ(report(), Zx81Machine::kReportFailed) << name;
+  }
+  EXPECT_TRUE(tape.names.empty());
+  m.tapeRecorder = nullptr;
+}
+
+// A tape that cannot take the recording, even for want of memory, fails the SAVE (report
+// D, with the reason) and nothing more: the program file is written.
+TEST_F(ProgramFilesTest, ATapeThatFailsGivesReportDAndKeepsTheProgramFile) {
+  m.programDirectory = dir.path().string();
+  setELine(0x4100);
+  for (const auto answer : {WatchingRecorder::Answer::Fail, WatchingRecorder::Answer::OutOfMemory}) {
+    hooks.fileProblems.clear();
+    fs::remove(dir.file("F.P"));
+    WatchingRecorder tape(dir.file("F.P"), answer);
+    m.tapeRecorder = &tape;
+    save("F");
+    EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+    ASSERT_EQ(hooks.fileProblems.size(), 1u);
+    EXPECT_NE(hooks.fileProblems[0].find("SAVE could not add the program to the tape"), std::string::npos)
+        << hooks.fileProblems[0];
+    EXPECT_EQ(readWholeFile(dir.file("F.P")).size(), 0x4100u - 0x4009u + 1);
+  }
+  m.tapeRecorder = nullptr;
 }
 
 }  // namespace

@@ -3,13 +3,24 @@
 // program and display file take about 24 s of emulated time).
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "PngRead.h"
 #include "ProcessSupport.h"
+#include "machine/tape/Zx81TapeEncoding.h"
+#include "machine/tape/formats/TapeFiles.h"
+
+extern char** environ;
 
 namespace zx81::testing {
 namespace {
@@ -52,6 +63,134 @@ TEST(TapeProcess, AFileThatIsNoTapeIsReportedAndLoadSaysD) {
   EXPECT_NE(run.err.find("empty.tzx: the file is empty"), std::string::npos) << run.err;
   EXPECT_NE(screenText(readPng(shot)).find("D/0"), std::string::npos);
 }
+
+std::size_t recordingsOn(const std::string& path) {
+  Tape tape;
+  std::string error;
+  EXPECT_TRUE(readTapeFile(path, tape, error)) << error;
+  std::size_t count = 0;
+  Zx81Recording recording;
+  for (std::size_t level = 0; decodeZx81Recording(tape, level, recording); level = recording.endLevel) {
+    count += recording.kind == Zx81Recording::Kind::Program;
+  }
+  return count;
+}
+
+int temporariesIn(const fs::path& directory) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(directory)) count += entry.path().extension() == ".tmp";
+  return count;
+}
+
+// Three emulators (1K, so that the program is short), each running 10 FOR I=1 TO 30 /
+// 20 SAVE "W" / 30 NEXT I onto one tape at the same time: all 90 recordings are on it, and
+// every SAVE reported 0.
+TEST(TapeProcess, ThreeEmulatorsSavingToOneTapeLoseNothing) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  const fs::path dir = fs::path(tempPath("three-writers"));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string tape = (dir / "shared.tzx").string();
+  std::string command = "cd " + quote(dir.string()) + " && { ";
+  for (int writer = 0; writer < 3; ++writer) {
+    command += quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " --headless --rom " + quote(sharedRom()) +
+               " --ram 1 --save-tape shared.tzx --type '10fi=1{shift+4}30\\n20s\"w\"\\n30ni\\nr\\n' --run-for 30" +
+               " --screenshot shot" + std::to_string(writer) + ".png </dev/null >/dev/null 2>err" +
+               std::to_string(writer) + ".txt & ";
+  }
+  command += "wait; }";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (int writer = 0; writer < 3; ++writer) {
+    const std::string name = "shot" + std::to_string(writer) + ".png";
+    EXPECT_NE(screenText(readPng((dir / name).string())).find("0/30"), std::string::npos)
+        << slurp(dir / ("err" + std::to_string(writer) + ".txt"));
+  }
+  EXPECT_EQ(recordingsOn(tape), 90u);
+  EXPECT_EQ(temporariesIn(dir), 0);
+}
+
+// SIGTERM or SIGINT while a SAVE copies a large WAV: the emulator ends by the signal, the
+// tape is as it was and the temporary file beside it is gone.
+class SignalDuringSave : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalDuringSave, LeavesNoTemporaryFile) {
+  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  const fs::path dir = fs::path(tempPath(std::string("signal-") + std::to_string(GetParam())));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path tape = dir / "long.wav";
+  {
+    // 300 MB of silent 16-bit mono samples, as a sparse file.
+    constexpr uint32_t kData = 300u << 20;
+    std::vector<uint8_t> h(44, 0);
+    const auto put32 = [&](std::size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    std::memcpy(h.data(), "RIFFxxxxWAVEfmt ", 16);
+    put32(4, 36 + kData);
+    put32(16, 16);
+    h[20] = 1;
+    h[22] = 1;
+    put32(24, 44100);
+    put32(28, 88200);
+    h[32] = 2;
+    h[34] = 16;
+    std::memcpy(&h[36], "data", 4);
+    put32(40, kData);
+    std::ofstream(tape, std::ios::binary).write(reinterpret_cast<const char*>(h.data()), 44);
+    fs::resize_file(tape, 44 + uint64_t{kData});
+  }
+  const uint64_t size = fs::file_size(tape);
+  const std::string program = std::string(ZX81_BUILD_DIR) + "/zx81";
+  const std::string rom = sharedRom(), tapePath = tape.string();
+  std::vector<std::string> args = {program, "--headless", "--rom", rom, "--save-tape", tapePath,
+                                   "--type", "s\"t\"\\n", "--run-for", "60"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The signals at their defaults, whatever the test runner was given.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  // Until the SAVE's temporary file appears (or the emulator ends without one).
+  bool seen = false;
+  int status = 0;
+  for (;;) {
+    if (temporariesIn(dir) > 0) {
+      seen = true;
+      break;
+    }
+    if (waitpid(child, &status, WNOHANG) == child) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(seen) << "the emulator ended before its SAVE made a temporary file";
+  kill(child, GetParam());
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam());
+  EXPECT_EQ(temporariesIn(dir), 0);
+  EXPECT_EQ(fs::file_size(tape), size);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringSave, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
 
 }  // namespace
 }  // namespace zx81::testing

@@ -24,3 +24,7 @@ if(NOT ZX81_SANITIZE)
             --gtest_filter=*HostileTzx*:*TablesLongerThanTheBlock*:*Tzx*:*tzx*)
   set_tests_properties(TzxReadingUnderValgrind PROPERTIES TIMEOUT 600)
 endif()
+
+# The recorder tests write their WAV fixtures (8-bit, stereo, float, GSM) with libsndfile.
+pkg_check_modules(ZX81_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+target_link_libraries(tape_tests PRIVATE PkgConfig::ZX81_TEST_SNDFILE)

@@ -14,7 +14,6 @@ namespace zx81 {
 namespace {
 
 constexpr std::uintmax_t kMaxTapeFileBytes = std::uintmax_t{1} << 30;
-constexpr uint16_t kTzxPauseMs = 1000;
 
 std::string lowerExtension(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -51,13 +50,6 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& e
   return true;
 }
 
-bool replaceWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                      std::string& error) {
-  const FileOutcome written = replaceRegularFile(FileLocation::userPath(path), bytes.data(), bytes.size());
-  if (!written.ok) error = "cannot write " + path + ": " + written.reason + "; any old file is kept";
-  return written.ok;
-}
-
 // ZX81 pulses are the shorter level; a recording made upside down has them the other way.
 void putSignalHigh(Tape& tape) {
   uint64_t signal = 0;
@@ -68,57 +60,6 @@ void putSignalHigh(Tape& tape) {
   for (std::size_t i = 0; i < levels.size(); ++i) inverted.append(!Tape::isSignal(i), levels[i]);
   tape = std::move(inverted);
 }
-
-class TzxRecorder final : public TapeRecorder {
- public:
-  explicit TzxRecorder(std::string path) : path_(std::move(path)) {}
-  bool record(const std::vector<uint8_t>& name, const uint8_t* bytes, std::size_t count,
-              std::string& error) override {
-    std::vector<uint8_t> file;
-    bool exists = false;
-    if (!readWholeFile(path_, file, exists, error)) return false;
-    if (!exists || file.empty()) {
-      file = tzxHeader();
-    } else if (!hasTzxHeader(file)) {
-      error = path_ + " is not a TZX file; it is left as it was";
-      return false;
-    }
-    const std::vector<uint8_t> block = tzxRecordingBlock(name, bytes, count, kTzxPauseMs);
-    file.insert(file.end(), block.begin(), block.end());
-    return replaceWholeFile(path_, file, error);
-  }
-
- private:
-  std::string path_;
-};
-
-class WavRecorder final : public TapeRecorder {
- public:
-  explicit WavRecorder(std::string path) : path_(std::move(path)) {}
-  bool record(const std::vector<uint8_t>& name, const uint8_t* bytes, std::size_t count,
-              std::string& error) override {
-    std::vector<uint8_t> file;
-    bool exists = false;
-    if (!readWholeFile(path_, file, exists, error)) return false;
-    std::vector<int16_t> samples;
-    int rate = kAudioSaveRate;
-    if (exists && !file.empty() && !decodeAudioSamples(file.data(), file.size(), samples, rate, error)) {
-      error = path_ + ": " + error + "; it is left as it was";
-      return false;
-    }
-    Tape recording;
-    appendZx81Recording(recording, name, bytes, count);
-    recording.append(false, kZx81BitSilence);  // the ROM's last bit's silence, written out
-    const std::vector<int16_t> added = renderAudio(recording, rate);
-    samples.insert(samples.end(), added.begin(), added.end());
-    std::vector<uint8_t> wav;
-    if (!encodeWav(samples, rate, wav, error)) return false;
-    return replaceWholeFile(path_, wav, error);
-  }
-
- private:
-  std::string path_;
-};
 
 }  // namespace
 
@@ -179,19 +120,6 @@ bool readTapeFile(const std::string& path, Tape& tape, std::string& error) {
     return false;
   }
   return true;
-}
-
-bool isTapeRecorderPath(const std::string& path) {
-  const std::string extension = lowerExtension(path);
-  return extension == "tzx" || extension == "wav";
-}
-
-std::unique_ptr<TapeRecorder> openTapeRecorder(const std::string& path, std::string& error) {
-  const std::string extension = lowerExtension(path);
-  if (extension == "tzx") return std::make_unique<TzxRecorder>(path);
-  if (extension == "wav") return std::make_unique<WavRecorder>(path);
-  error = path + ": a tape to save to must be a .tzx or a .wav file";
-  return nullptr;
 }
 
 }  // namespace zx81
