@@ -91,6 +91,15 @@ bool readTzx(const uint8_t* data, std::size_t size, Tape& tape, std::string& err
     error = "damaged TZX file: " + structure;
     return false;
   }
+  std::vector<uint8_t> rewritten;
+  if (!rewritePilotOnlyBlocks(data, size, rewritten, structure)) {
+    error = "cannot play the TZX file: " + structure;
+    return false;
+  }
+  if (!rewritten.empty()) {
+    data = rewritten.data();
+    size = rewritten.size();
+  }
   std::unique_ptr<libspectrum_tape, TapeFree> image(libspectrum_tape_alloc());
   lastLibspectrumMessage.clear();
   if (libspectrum_tape_read(image.get(), data, size, LIBSPECTRUM_ID_TAPE_TZX, nullptr) !=
