@@ -90,6 +90,33 @@ TEST(TapeFiles, TzxBlockTimesAreScaledFromTheTzxClock) {
       << "the pause after the block is silence";
 }
 
+// SAVE adds one block per program to a TZX; 17 of a 16 KB program (two hours, 29 million
+// level changes) must read back whole, the last program included.
+TEST(TapeFiles, ATzxOfSeventeenSavesOf16KReadsToItsLastProgram) {
+  std::vector<uint8_t> program(16 * 1024);
+  for (std::size_t i = 0; i < program.size(); ++i) program[i] = static_cast<uint8_t>(i * 37 + 11);
+  std::vector<uint8_t> file = tzxHeader();
+  for (int n = 0; n < 17; ++n) {
+    program[0] = static_cast<uint8_t>(n);
+    const auto block = tzxRecordingBlock(zx81NameOf("BIG"), program.data(), program.size(), 1000);
+    file.insert(file.end(), block.begin(), block.end());
+  }
+  Tape tape;
+  std::string error;
+  ASSERT_TRUE(readTzx(file.data(), file.size(), tape, error)) << error;
+  EXPECT_GT(tape.size(), std::size_t{1} << 24);
+  Zx81Recording recording;
+  std::size_t level = 0;
+  int programs = 0;
+  while (decodeZx81Recording(tape, level, recording)) {
+    level = recording.endLevel;
+    ASSERT_EQ(recording.kind, Zx81Recording::Kind::Program);
+    EXPECT_EQ(recording.bytes[0], programs);
+    ++programs;
+  }
+  EXPECT_EQ(programs, 17);
+}
+
 TEST(TapeFiles, AWavWithNoiseOffsetAndLessVolumeStillDecodes) {
   const std::vector<uint8_t> program = readBytes(sampleProgram("frogging.p"));
   const Tape clean = zx81TapeOfProgram(zx81NameOf("FROG"), program);

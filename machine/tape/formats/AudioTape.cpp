@@ -172,7 +172,8 @@ bool readAudio(const uint8_t* data, std::size_t size, Tape& tape, std::string& e
     return false;
   }
   if (slicer.overflowed()) {
-    error = "the sound changes level more than 16 million times: not a tape recording";
+    error = "the sound changes level more often than a tape can (" + tapeLimitsText() +
+            "): not a tape recording";
     return false;
   }
   tape = slicer.finish();
