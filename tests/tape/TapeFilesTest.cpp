@@ -147,6 +147,63 @@ TEST(TapeFiles, AnUpsideDownRecordingIsTurnedRightWayUp) {
   EXPECT_EQ(onlyRecording(tape).bytes, program);
 }
 
+// Recordings made by other encoders: the ROM's pulse trains drawn in other shapes, either way
+// up. Square: the signal level for each pulse, the rest at 0. Narrow: a pulse half as long,
+// then a slight undershoot. Sine: one full cycle per pulse about a resting level of 0, so
+// that upside down each pulse swings low first.
+enum class PulseShape { Square, Narrow, Sine };
+
+std::vector<int16_t> shapedRecording(const Tape& tape, PulseShape shape, bool upsideDown, int rate) {
+  std::vector<int16_t> samples(static_cast<std::size_t>(tape.length() * rate / kTapeTStatesPerSecond), 0);
+  const auto at = [&](uint64_t t) { return static_cast<std::size_t>(t * rate / kTapeTStatesPerSecond); };
+  const auto& levels = tape.levels();
+  for (std::size_t i = 1; i < levels.size(); i += 2) {
+    const uint64_t start = tape.timeAt(i);
+    const uint64_t pulse = levels[i];
+    const uint64_t period = pulse + (i + 1 < levels.size() ? std::min<uint64_t>(levels[i + 1], pulse) : 0);
+    for (std::size_t k = at(start); k < at(start + period) && k < samples.size(); ++k) {
+      const double phase = static_cast<double>(k - at(start)) / static_cast<double>(at(start + period) - at(start));
+      double v = 0;
+      if (shape == PulseShape::Square) v = k < at(start + pulse) ? 0.8 : 0.0;
+      if (shape == PulseShape::Narrow) v = k < at(start + pulse / 2) ? 0.8 : -0.1;
+      if (shape == PulseShape::Sine) v = 0.7 * std::sin(2 * M_PI * phase);
+      samples[k] = static_cast<int16_t>(std::lround((upsideDown ? -v : v) * 32767));
+    }
+  }
+  return samples;
+}
+
+struct ShapedCase {
+  const char* what;
+  PulseShape shape;
+  bool upsideDown;
+};
+
+class ShapedRecording : public ::testing::TestWithParam<ShapedCase> {};
+
+TEST_P(ShapedRecording, DecodesEitherWayUp) {
+  const std::vector<uint8_t> program = readBytes(sampleProgram("frogging.p"));
+  const Tape clean = zx81TapeOfProgram(zx81NameOf("FROG"), program);
+  const std::vector<uint8_t> file =
+      wavOf(shapedRecording(clean, GetParam().shape, GetParam().upsideDown, kAudioSaveRate));
+  Tape tape;
+  std::string error;
+  ASSERT_TRUE(readTapeBytes(TapeFileKind::Audio, "s.wav", file.data(), file.size(), tape, error)) << error;
+  const Zx81Recording recording = onlyRecording(tape);
+  EXPECT_EQ(recording.kind, Zx81Recording::Kind::Program);
+  EXPECT_EQ(recording.name, zx81NameOf("FROG"));
+  EXPECT_EQ(recording.bytes, program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShapedRecording,
+                         ::testing::Values(ShapedCase{"Square", PulseShape::Square, false},
+                                           ShapedCase{"SquareUpsideDown", PulseShape::Square, true},
+                                           ShapedCase{"Narrow", PulseShape::Narrow, false},
+                                           ShapedCase{"NarrowUpsideDown", PulseShape::Narrow, true},
+                                           ShapedCase{"Sine", PulseShape::Sine, false},
+                                           ShapedCase{"SineUpsideDown", PulseShape::Sine, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 TEST(TapeFiles, ProgramFilesBecomeTheRomsSaveSignal) {
   const std::string path = sampleProgram("dignut.p");
   Tape tape;

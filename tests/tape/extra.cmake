@@ -24,3 +24,7 @@ if(NOT ZX81_SANITIZE)
             --gtest_filter=*HostileTzx*:*TablesLongerThanTheBlock*:*Tzx*:*tzx*)
   set_tests_properties(TzxReadingUnderValgrind PROPERTIES TIMEOUT 600)
 endif()
+
+# The sound-format tests make their files with libsndfile (GSM 6.10, Ogg, FLAC, many channels).
+pkg_check_modules(ZX81_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+target_link_libraries(tape_tests PRIVATE PkgConfig::ZX81_TEST_SNDFILE)
