@@ -91,8 +91,9 @@ TEST(TapeFiles, TzxBlockTimesAreScaledFromTheTzxClock) {
 }
 
 // SAVE adds one block per program to a TZX; 17 of a 16 KB program (two hours, 29 million
-// level changes) must read back whole, the last program included.
-TEST(TapeFiles, ATzxOfSeventeenSavesOf16KReadsToItsLastProgram) {
+// level changes) must read back whole, the last program included. (Not named for the TZX
+// tests that run under valgrind: its 29 million edges would take that half a minute.)
+TEST(TapeCapacity, SeventeenSavesOf16KOnOneTapeReadBackToTheLast) {
   std::vector<uint8_t> program(16 * 1024);
   for (std::size_t i = 0; i < program.size(); ++i) program[i] = static_cast<uint8_t>(i * 37 + 11);
   std::vector<uint8_t> file = tzxHeader();
