@@ -151,8 +151,8 @@ TEST(TapeFiles, AnUpsideDownRecordingIsTurnedRightWayUp) {
 // Recordings made by other encoders: the ROM's pulse trains drawn in other shapes, either way
 // up. Square: the signal level for each pulse, the rest at 0. Narrow: a pulse half as long,
 // then a slight undershoot. Sine: one full cycle per pulse about a resting level of 0, so
-// that upside down each pulse swings low first.
-enum class PulseShape { Square, Narrow, Sine };
+// that upside down each pulse swings low first. AcCoupled: square through a high pass.
+enum class PulseShape { Square, Narrow, Sine, AcCoupled };
 
 std::vector<int16_t> shapedRecording(const Tape& tape, PulseShape shape, bool upsideDown, int rate) {
   std::vector<int16_t> samples(static_cast<std::size_t>(tape.length() * rate / kTapeTStatesPerSecond), 0);
@@ -165,10 +165,21 @@ std::vector<int16_t> shapedRecording(const Tape& tape, PulseShape shape, bool up
     for (std::size_t k = at(start); k < at(start + period) && k < samples.size(); ++k) {
       const double phase = static_cast<double>(k - at(start)) / static_cast<double>(at(start + period) - at(start));
       double v = 0;
-      if (shape == PulseShape::Square) v = k < at(start + pulse) ? 0.8 : 0.0;
+      if (shape == PulseShape::Square || shape == PulseShape::AcCoupled) v = k < at(start + pulse) ? 0.8 : 0.0;
       if (shape == PulseShape::Narrow) v = k < at(start + pulse / 2) ? 0.8 : -0.1;
       if (shape == PulseShape::Sine) v = 0.7 * std::sin(2 * M_PI * phase);
       samples[k] = static_cast<int16_t>(std::lround((upsideDown ? -v : v) * 32767));
+    }
+  }
+  if (shape == PulseShape::AcCoupled) {
+    // A first-order high pass of 2 ms (80 Hz), as a cassette's electronics give it: every pulse
+    // undershoots, and the resting level sits between the two.
+    const double a = 2e-3 / (2e-3 + 1.0 / rate);
+    double in = 0, out = 0;
+    for (int16_t& sample : samples) {
+      out = a * (out + sample - in);
+      in = sample;
+      sample = static_cast<int16_t>(std::lround(out));
     }
   }
   return samples;
@@ -202,7 +213,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ShapedRecording,
                                            ShapedCase{"Narrow", PulseShape::Narrow, false},
                                            ShapedCase{"NarrowUpsideDown", PulseShape::Narrow, true},
                                            ShapedCase{"Sine", PulseShape::Sine, false},
-                                           ShapedCase{"SineUpsideDown", PulseShape::Sine, true}),
+                                           ShapedCase{"SineUpsideDown", PulseShape::Sine, true},
+                                           ShapedCase{"AcCoupled", PulseShape::AcCoupled, false},
+                                           ShapedCase{"AcCoupledUpsideDown", PulseShape::AcCoupled, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(TapeFiles, ProgramFilesBecomeTheRomsSaveSignal) {
