@@ -197,7 +197,8 @@ bool readAudio(const uint8_t* data, std::size_t size, Tape& tape, std::string& e
     return false;
   }
   const auto maxFrames = static_cast<sf_count_t>(kMaxTapeHours * 3600 * static_cast<uint64_t>(info.samplerate));
-  const std::string tooLong = "the sound file plays for longer than a tape may (" + tapeLimitsText() + ")";
+  const std::string tooLong =
+      "the sound file plays for longer than a tape may (" + std::to_string(kMaxTapeHours) + " hours)";
   if (info.frames > maxFrames) {
     error = tooLong;
     return false;
@@ -245,8 +246,8 @@ bool readAudio(const uint8_t* data, std::size_t size, Tape& tape, std::string& e
   }
   while (!pending.empty() && !slicer.overflowed()) sliceOldest();
   if (slicer.overflowed()) {
-    error = "the sound changes level more often than a tape can (" + tapeLimitsText() +
-            "): not a tape recording";
+    error = "the sound changes level more often than a tape may (" +
+            std::to_string(kMaxTapeLevels / 1'000'000) + " million times): not a tape recording";
     return false;
   }
   tape = slicer.finish();
