@@ -53,6 +53,8 @@ done
 [[ -n "$each" ]] || each=$(( total / ${#targets[@]} > 5 ? total / ${#targets[@]} : 5 ))
 
 mkdir -p build-fuzz/findings
+# The libraries' own leaks, as in the sanitizer build of the tests.
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 status=0
 for t in "${targets[@]}"; do
   seeds=()

@@ -11,6 +11,7 @@
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Autoload.h"
 #include "shell/HotKeyHelp.h"
+#include "shell/TapeListing.h"
 
 #ifndef ZX81_VERSION
 #define ZX81_VERSION "0.1.0"
@@ -108,6 +109,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                  "kilobytes of RAM fitted from 0x4000: 1, 2, 4, 16, 32 or 48 (default 16)")
       ->type_name("KB")
       ->check(CLI::IsMember({1, 2, 4, 16, 32, 48}));
+  std::string listedTape;
+  CLI::Option* listTapeOption =
+      app.add_option("--list-tape", listedTape,
+                     "print each program on this tape (name, bytes, where it starts) and end")
+          ->type_name("FILE.tzx|FILE.wav");
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
@@ -116,6 +122,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     const int code = app.exit(e, out, err);
     return code == 0 ? 0 : kExitUsage;
   }
+  if (listTapeOption->count() > 0) return listTape(listedTape, out, err);
   if (options.headless && (fullscreen->count() > 0 || scale->count() > 0)) {
     err << "--headless has no window: it cannot be used with "
         << (fullscreen->count() > 0 ? "--fullscreen" : "--scale") << "\n";

@@ -24,7 +24,8 @@ struct CommandLine {
 inline constexpr int kExitUsage = 2;
 
 // Fills options from argv. Returns nullopt when the program should run, otherwise the
-// exit code: 0 after --help or --version (written to out), kExitUsage after a wrong option
+// exit code: 0 after --help, --version or --list-tape (written to out; 1 for a tape that
+// cannot be read), kExitUsage after a wrong option
 // or value (explained on err).
 std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& options,
                                     std::ostream& out, std::ostream& err);

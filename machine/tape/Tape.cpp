@@ -38,6 +38,11 @@ uint64_t Tape::timeAt(std::size_t index) const {
   return t;
 }
 
+std::string tapeLimitsText() {
+  return std::to_string(kMaxTapeHours) + " hours or " + std::to_string(kMaxTapeLevels / 1'000'000) +
+         " million level changes";
+}
+
 std::string formatTapeTime(uint64_t tstates) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f s",

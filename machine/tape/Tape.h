@@ -12,9 +12,17 @@ namespace zx81 {
 
 inline constexpr uint64_t kTapeTStatesPerSecond = 3'250'000;
 inline constexpr uint64_t kTapeTStatesPerMs = kTapeTStatesPerSecond / 1000;
-// More level changes than this (a 48 KB program has about 10 million) is no tape: readers
-// give up rather than fill the memory.
-inline constexpr std::size_t kMaxTapeLevels = std::size_t{1} << 24;
+// The most a tape may play and the most level changes it may hold (four bytes each, so
+// 256 MB). The ROM's encoding changes level at most about 4,400 times a second, so four
+// hours of SAVEs (some 30 of a 16 KB program, or thousands of small ones) stay within both;
+// a file beyond either is no tape (a TZX loop without end, noise), and readers give up
+// rather than fill the memory.
+inline constexpr uint64_t kMaxTapeHours = 4;
+// LOAD reads no tape file larger than this; SAVE makes none.
+inline constexpr uint64_t kMaxTapeFileBytes = uint64_t{1} << 30;
+inline constexpr std::size_t kMaxTapeLevels = std::size_t{1} << 26;
+// "four hours or 67 million level changes", for messages.
+std::string tapeLimitsText();
 
 class Tape {
  public:

@@ -90,6 +90,34 @@ TEST(TapeFiles, TzxBlockTimesAreScaledFromTheTzxClock) {
       << "the pause after the block is silence";
 }
 
+// SAVE adds one block per program to a TZX; 17 of a 16 KB program (two hours, 29 million
+// level changes) must read back whole, the last program included. (Not named for the TZX
+// tests that run under valgrind: its 29 million edges would take that half a minute.)
+TEST(TapeCapacity, SeventeenSavesOf16KOnOneTapeReadBackToTheLast) {
+  std::vector<uint8_t> program(16 * 1024);
+  for (std::size_t i = 0; i < program.size(); ++i) program[i] = static_cast<uint8_t>(i * 37 + 11);
+  std::vector<uint8_t> file = tzxHeader();
+  for (int n = 0; n < 17; ++n) {
+    program[0] = static_cast<uint8_t>(n);
+    const auto block = tzxRecordingBlock(zx81NameOf("BIG"), program.data(), program.size(), 1000);
+    file.insert(file.end(), block.begin(), block.end());
+  }
+  Tape tape;
+  std::string error;
+  ASSERT_TRUE(readTzx(file.data(), file.size(), tape, error)) << error;
+  EXPECT_GT(tape.size(), std::size_t{1} << 24);
+  Zx81Recording recording;
+  std::size_t level = 0;
+  int programs = 0;
+  while (decodeZx81Recording(tape, level, recording)) {
+    level = recording.endLevel;
+    ASSERT_EQ(recording.kind, Zx81Recording::Kind::Program);
+    EXPECT_EQ(recording.bytes[0], programs);
+    ++programs;
+  }
+  EXPECT_EQ(programs, 17);
+}
+
 TEST(TapeFiles, AWavWithNoiseOffsetAndLessVolumeStillDecodes) {
   const std::vector<uint8_t> program = readBytes(sampleProgram("frogging.p"));
   const Tape clean = zx81TapeOfProgram(zx81NameOf("FROG"), program);
@@ -119,6 +147,76 @@ TEST(TapeFiles, AnUpsideDownRecordingIsTurnedRightWayUp) {
   ASSERT_TRUE(readTapeBytes(TapeFileKind::Audio, "x.wav", file.data(), file.size(), tape, error)) << error;
   EXPECT_EQ(onlyRecording(tape).bytes, program);
 }
+
+// Recordings made by other encoders: the ROM's pulse trains drawn in other shapes, either way
+// up. Square: the signal level for each pulse, the rest at 0. Narrow: a pulse half as long,
+// then a slight undershoot. Sine: one full cycle per pulse about a resting level of 0, so
+// that upside down each pulse swings low first. AcCoupled: square through a high pass.
+enum class PulseShape { Square, Narrow, Sine, AcCoupled };
+
+std::vector<int16_t> shapedRecording(const Tape& tape, PulseShape shape, bool upsideDown, int rate) {
+  std::vector<int16_t> samples(static_cast<std::size_t>(tape.length() * rate / kTapeTStatesPerSecond), 0);
+  const auto at = [&](uint64_t t) { return static_cast<std::size_t>(t * rate / kTapeTStatesPerSecond); };
+  const auto& levels = tape.levels();
+  for (std::size_t i = 1; i < levels.size(); i += 2) {
+    const uint64_t start = tape.timeAt(i);
+    const uint64_t pulse = levels[i];
+    const uint64_t period = pulse + (i + 1 < levels.size() ? std::min<uint64_t>(levels[i + 1], pulse) : 0);
+    for (std::size_t k = at(start); k < at(start + period) && k < samples.size(); ++k) {
+      const double phase = static_cast<double>(k - at(start)) / static_cast<double>(at(start + period) - at(start));
+      double v = 0;
+      if (shape == PulseShape::Square || shape == PulseShape::AcCoupled) v = k < at(start + pulse) ? 0.8 : 0.0;
+      if (shape == PulseShape::Narrow) v = k < at(start + pulse / 2) ? 0.8 : -0.1;
+      if (shape == PulseShape::Sine) v = 0.7 * std::sin(2 * M_PI * phase);
+      samples[k] = static_cast<int16_t>(std::lround((upsideDown ? -v : v) * 32767));
+    }
+  }
+  if (shape == PulseShape::AcCoupled) {
+    // A first-order high pass of 2 ms (80 Hz), as a cassette's electronics give it: every pulse
+    // undershoots, and the resting level sits between the two.
+    const double a = 2e-3 / (2e-3 + 1.0 / rate);
+    double in = 0, out = 0;
+    for (int16_t& sample : samples) {
+      out = a * (out + sample - in);
+      in = sample;
+      sample = static_cast<int16_t>(std::lround(out));
+    }
+  }
+  return samples;
+}
+
+struct ShapedCase {
+  const char* what;
+  PulseShape shape;
+  bool upsideDown;
+};
+
+class ShapedRecording : public ::testing::TestWithParam<ShapedCase> {};
+
+TEST_P(ShapedRecording, DecodesEitherWayUp) {
+  const std::vector<uint8_t> program = readBytes(sampleProgram("frogging.p"));
+  const Tape clean = zx81TapeOfProgram(zx81NameOf("FROG"), program);
+  const std::vector<uint8_t> file =
+      wavOf(shapedRecording(clean, GetParam().shape, GetParam().upsideDown, kAudioSaveRate));
+  Tape tape;
+  std::string error;
+  ASSERT_TRUE(readTapeBytes(TapeFileKind::Audio, "s.wav", file.data(), file.size(), tape, error)) << error;
+  const Zx81Recording recording = onlyRecording(tape);
+  EXPECT_EQ(recording.kind, Zx81Recording::Kind::Program);
+  EXPECT_EQ(recording.name, zx81NameOf("FROG"));
+  EXPECT_EQ(recording.bytes, program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShapedRecording,
+                         ::testing::Values(ShapedCase{"Square", PulseShape::Square, false},
+                                           ShapedCase{"SquareUpsideDown", PulseShape::Square, true},
+                                           ShapedCase{"Narrow", PulseShape::Narrow, false},
+                                           ShapedCase{"NarrowUpsideDown", PulseShape::Narrow, true},
+                                           ShapedCase{"Sine", PulseShape::Sine, false},
+                                           ShapedCase{"SineUpsideDown", PulseShape::Sine, true},
+                                           ShapedCase{"AcCoupled", PulseShape::AcCoupled, false},
+                                           ShapedCase{"AcCoupledUpsideDown", PulseShape::AcCoupled, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(TapeFiles, ProgramFilesBecomeTheRomsSaveSignal) {
   const std::string path = sampleProgram("dignut.p");

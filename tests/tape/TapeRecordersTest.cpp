@@ -164,7 +164,7 @@ const WavFixture kKeptFormats[] = {
     {"s24_upside_down", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 0.3, -0.3},
     {"s32_offset_22k", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, 22050, 0.4, 0.6},
     {"float_quiet", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, -0.05, 0.1},
-    {"double_three_channels", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 3, 44100, 0.0, 0.8},
+    {"double_stereo", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100, 0.0, 0.8},
     {"extensible_stereo", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 44100, 0.0, 0.25},
 };
 
@@ -198,6 +198,7 @@ const WavFixture kRefusedFormats[] = {
     {"alaw", SF_FORMAT_WAV | SF_FORMAT_ALAW, 1, 8000, 0.0, 0.5},
     {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, 0.0, 0.5},
     {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 44100, 0.0, 0.5},
+    {"three_channels", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 3, 44100, 0.0, 0.8},
     {"hundred_channels", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 100, 8000, 0.0, 0.5},
 };
 
@@ -239,7 +240,7 @@ TEST(WavAppend, ACutOffDataChunkIsNotAddedTo) {
 // LOAD reads no tape of more than 1 GB: SAVE makes none, and says so before any copying.
 TEST(WavAppend, AFileLoadWouldRefuseIsNotMade) {
   const std::string path = processTempDir() + "nearly-full.wav";
-  const auto dataBytes = static_cast<uint32_t>(kLoadableTapeFileBytes - 44 - 100'000);
+  const auto dataBytes = static_cast<uint32_t>(kMaxTapeFileBytes - 44 - 100'000);
   writeSparseWav(path, dataBytes, dataBytes);
   std::string error;
   EXPECT_FALSE(record(path, "Y", programBytes(6), error));

@@ -226,6 +226,20 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         Hostile{"UnknownPolarityFlags",
                 generalised(0, 0, 0, 8, 1, 2, cat({{0x07}, word(10), {0x07}, word(20), {0xAA}})), false},
+        // A pilot and no data, and data and no pilot: both allowed by the format.
+        Hostile{"PilotWithoutData",
+                generalised(1, 1, 1, 0, 0, 0, cat({{0x00}, word(100), {0x00}, word(3)})), false},
+        Hostile{"PilotWithoutDataOfADataAlphabet",
+                generalised(2, 2, 1, 0, 3, 2, cat({{0x00}, word(100), word(200), {0x00}, word(3), {0x00}, word(1)})),
+                false},
+        Hostile{"PilotOfTwoSymbolsWithoutData",
+                generalised(2, 1, 2, 0, 0, 0,
+                            cat({{0x00}, word(100), {0x01}, word(300), {0x00}, word(3), {0x01}, word(2)})),
+                false},
+        Hostile{"PilotAndNoDataThenATone",
+                cat({generalised(1, 1, 1, 0, 0, 0, cat({{0x00}, word(100), {0x00}, word(3)})), kTone}), false},
+        Hostile{"DataWithoutPilot",
+                generalised(0, 0, 0, 8, 1, 2, cat({{0x00}, word(10), {0x00}, word(20), {0xAA}})), false},
         Hostile{"EmptyGeneralisedData", generalised(0, 0, 0, 0, 0, 0, {}), false},
         // One symbol needs no bits: 64 of them take no data bytes.
         Hostile{"OneSymbolAlphabetWithoutData", generalised(0, 0, 0, 64, 1, 1, cat({{0x00}, word(500)})),
@@ -244,6 +258,23 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"DirectRecordingOfNoBytes", cat({{0x15}, word(79), word(0), {0x08, 0, 0, 0}}), false},
         Hostile{"StandardBlockOfNoBytes", cat({{0x10}, word(100), word(0)}), false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A pilot with no data after it plays as the same symbols would as data: here a pilot of
+// two symbols (one pulse of 1000, two of 2000 TZX T-states) repeated 3 and 2 times.
+TEST(TzxPilotOnly, PlaysTheSamePulsesAsTheSameSymbolsAsData) {
+  const Bytes table = cat({{0x00}, word(1000), word(0), {0x00}, word(2000), word(2000)});
+  const Bytes pilotOnly = cat({tzxHeader(), generalised(2, 2, 2, 0, 0, 0, cat({table, {0x00}, word(3), {0x01}, word(2)}))});
+  const Bytes dataOnly = cat({tzxHeader(), generalised(0, 0, 0, 5, 2, 2, cat({table, {0x18}}))});
+  Tape fromPilot, fromData;
+  std::string error;
+  ASSERT_TRUE(readTzx(pilotOnly.data(), pilotOnly.size(), fromPilot, error)) << error;
+  ASSERT_TRUE(readTzx(dataOnly.data(), dataOnly.size(), fromData, error)) << error;
+  EXPECT_EQ(fromPilot.levels(), fromData.levels());
+  // Silence, then 3 pulses of 1000 and 4 of 2000 (scaled to the ZX81's clock), then the pause.
+  ASSERT_EQ(fromPilot.size(), 1u + 7u + 1u);
+  EXPECT_NEAR(fromPilot.levels()[1], 1000 * 13 / 14, 1);
+  EXPECT_NEAR(fromPilot.levels()[7], 2000 * 13 / 14, 1);
+}
 
 }  // namespace
 }  // namespace zx81

@@ -25,6 +25,7 @@ if(NOT ZX81_SANITIZE)
   set_tests_properties(TzxReadingUnderValgrind PROPERTIES TIMEOUT 600)
 endif()
 
-# The recorder tests write their WAV fixtures (8-bit, stereo, float, GSM) with libsndfile.
+# The recorder and sound-format tests make their files with libsndfile (8-bit, stereo, float,
+# GSM 6.10, Ogg, FLAC, many channels).
 pkg_check_modules(ZX81_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 target_link_libraries(tape_tests PRIVATE PkgConfig::ZX81_TEST_SNDFILE)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 namespace zx81 {
@@ -19,6 +20,10 @@ constexpr float kMinSwing = 0.02f;
 constexpr int16_t kLoudSample = 26000;
 constexpr std::size_t kChunkFrames = 16384;
 constexpr sf_count_t kMaxFrames = sf_count_t{1} << 31;
+// How far decoding runs ahead of slicing: the levels of that much more go into each
+// threshold (seconds, and frames at most, for high rates).
+constexpr unsigned kLookaheadSeconds = 30;
+constexpr uint64_t kMaxLookaheadFrames = uint64_t{1} << 21;
 
 // libsndfile reading from and writing to a byte buffer.
 struct MemoryFile {
@@ -101,17 +106,33 @@ bool forEachChunk(SNDFILE* sound, const SF_INFO& info, Use use) {
 
 }  // namespace
 
-AudioSlicer::AudioSlicer(double rate, float quiet, float loud)
-    : tstatesPerSample_(static_cast<double>(kTapeTStatesPerSecond) / rate),
-      rise_(quiet + (loud - quiet) * kRise),
-      fall_(quiet + (loud - quiet) * kFall),
-      silent_(loud - quiet < kMinSwing) {}
+AudioSlicer::AudioSlicer(double rate)
+    : tstatesPerSample_(static_cast<double>(kTapeTStatesPerSecond) / rate) {}
 
-void AudioSlicer::feed(const float* samples, std::size_t count) {
+void AudioSlicer::setLevels(const AudioLevels& levels) {
+  const float quiet = levels.quiet();
+  const float loud = levels.loud();
+  const float rest = levels.rest();
+  silent_ = loud - quiet < kMinSwing;
+  // The pulses are the larger excursion from the resting level: above it for a recording
+  // the right way up or one swinging both ways, below it for one upside down.
+  inverted_ = rest - quiet > loud - rest;
+  const float from = inverted_ ? -rest : rest;
+  const float lobe = inverted_ ? rest - quiet : loud - rest;
+  rise_ = static_cast<int>(std::floor((from + lobe * kRise) * 32768.0f));
+  fall_ = static_cast<int>(std::floor((from + lobe * kFall) * 32768.0f));
+}
+
+void AudioSlicer::feed(const int16_t* samples, std::size_t count) {
   if (tape_.size() >= kMaxTapeLevels) overflowed_ = true;
+  if (silent_ || overflowed_) {
+    samples_ += count;
+    return;
+  }
+  const int sign = inverted_ ? -1 : 1;
   for (std::size_t i = 0; i < count; ++i, ++samples_) {
-    if (silent_ || overflowed_) continue;
-    const bool next = level_ ? samples[i] > fall_ : samples[i] > rise_;
+    const int v = samples[i] * sign;
+    const bool next = level_ ? v > fall_ : v > rise_;
     if (next == level_) continue;
     const auto edge = static_cast<uint64_t>(std::llround(static_cast<double>(samples_) * tstatesPerSample_));
     tape_.append(level_, edge - lastEdge_);
@@ -127,11 +148,9 @@ Tape AudioSlicer::finish() {
   return std::move(tape_);
 }
 
-void AudioLevels::add(const float* samples, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const int bin = std::clamp(static_cast<int>((samples[i] + 1.0f) * 0.5f * kBins), 0, kBins - 1);
-    ++bins_[static_cast<std::size_t>(bin)];
-  }
+void AudioLevels::add(const int16_t* samples, std::size_t count) {
+  static_assert(kBins == 65536 >> 5);
+  for (std::size_t i = 0; i < count; ++i) ++bins_[static_cast<std::size_t>((samples[i] + 32768) >> 5)];
   total_ += count;
 }
 
@@ -140,14 +159,30 @@ float AudioLevels::percentile(double fraction) const {
   uint64_t seen = 0;
   for (int bin = 0; bin < kBins; ++bin) {
     seen += bins_[static_cast<std::size_t>(bin)];
-    if (seen > wanted) return (static_cast<float>(bin) + 0.5f) * 2.0f / kBins - 1.0f;
+    if (seen > wanted) return valueOf(bin + 0.5);
   }
   return 1.0f;
 }
 
-// Clear of the odd spike of noise at either end.
-float AudioLevels::quiet() const { return percentile(0.001); }
-float AudioLevels::loud() const { return percentile(0.999); }
+float AudioLevels::rest() const {
+  // The window a sixteenth of the swing wide that holds the most samples: silence, with its
+  // hiss, outweighs any one level of the pulses.
+  const int low = std::clamp(static_cast<int>((quiet() + 1.0f) * 0.5f * kBins), 0, kBins - 1);
+  const int high = std::clamp(static_cast<int>((loud() + 1.0f) * 0.5f * kBins), low, kBins - 1);
+  const int width = std::max(1, (high - low) / 16);
+  uint64_t inWindow = 0;
+  uint64_t best = 0;
+  int bestStart = low;
+  for (int bin = low; bin <= high; ++bin) {
+    inWindow += bins_[static_cast<std::size_t>(bin)];
+    if (bin - low >= width) inWindow -= bins_[static_cast<std::size_t>(bin - width)];
+    if (inWindow > best) {
+      best = inWindow;
+      bestStart = std::max(low, bin - width + 1);
+    }
+  }
+  return valueOf(bestStart + width * 0.5);
+}
 
 bool readAudio(const uint8_t* data, std::size_t size, Tape& tape, std::string& error) {
   MemoryFile file;
@@ -156,23 +191,67 @@ bool readAudio(const uint8_t* data, std::size_t size, Tape& tape, std::string& e
   SF_INFO info;
   SndFile sound = openForReading(file, info, error);
   if (!sound) return false;
+  if (info.channels > 2) {
+    error = "a sound file of " + std::to_string(info.channels) +
+            " channels is no tape recording (those have one or two)";
+    return false;
+  }
+  const auto maxFrames = static_cast<sf_count_t>(kMaxTapeHours * 3600 * static_cast<uint64_t>(info.samplerate));
+  const std::string tooLong =
+      "the sound file plays for longer than a tape may (" + std::to_string(kMaxTapeHours) + " hours)";
+  if (info.frames > maxFrames) {
+    error = tooLong;
+    return false;
+  }
 
+  // One pass: every chunk goes into the levels as it is decoded and is sliced some seconds
+  // later, by the levels of all that came before it and of those seconds after it (the
+  // leading silence and the first recording's pulses, for the start of the tape).
+  const auto lookahead = static_cast<std::size_t>(
+      std::min<uint64_t>(uint64_t{kLookaheadSeconds} * static_cast<uint64_t>(info.samplerate), kMaxLookaheadFrames));
   AudioLevels levels;
-  if (!forEachChunk(sound.get(), info, [&](const float* s, std::size_t n) { levels.add(s, n); })) {
+  AudioSlicer slicer(info.samplerate);
+  std::deque<std::vector<int16_t>> pending;
+  std::size_t pendingFrames = 0;
+  sf_count_t decoded = 0;
+  std::vector<float> frames(kChunkFrames * static_cast<std::size_t>(info.channels));
+  const auto sliceOldest = [&] {
+    slicer.setLevels(levels);
+    slicer.feed(pending.front().data(), pending.front().size());
+    pendingFrames -= pending.front().size();
+    pending.pop_front();
+  };
+  for (;;) {
+    // Read as floats, which libsndfile scales alike for every format (its shorts leave float
+    // files unscaled, so a quiet float recording read as silence); of two channels the first
+    // is taken.
+    const sf_count_t got = sf_readf_float(sound.get(), frames.data(), kChunkFrames);
+    if (got <= 0) break;
+    decoded += got;
+    if (decoded > maxFrames) {
+      error = tooLong;
+      return false;
+    }
+    std::vector<int16_t> mono(static_cast<std::size_t>(got));
+    for (sf_count_t i = 0; i < got; ++i) {
+      const float v = frames[static_cast<std::size_t>(i * info.channels)];
+      mono[static_cast<std::size_t>(i)] =
+          std::isfinite(v) ? static_cast<int16_t>(std::lrint(std::clamp(v, -1.0f, 32767.0f / 32768.0f) * 32768.0f)) : 0;
+    }
+    levels.add(mono.data(), mono.size());
+    pendingFrames += mono.size();
+    pending.push_back(std::move(mono));
+    while (pendingFrames - pending.front().size() >= lookahead) sliceOldest();
+    if (slicer.overflowed()) break;
+  }
+  if (sf_error(sound.get()) != SF_ERR_NO_ERROR) {
     error = std::string("damaged sound file: ") + sf_strerror(sound.get());
     return false;
   }
-  if (sf_seek(sound.get(), 0, SEEK_SET) != 0) {
-    error = "cannot read the sound file a second time";
-    return false;
-  }
-  AudioSlicer slicer(info.samplerate, levels.quiet(), levels.loud());
-  if (!forEachChunk(sound.get(), info, [&](const float* s, std::size_t n) { slicer.feed(s, n); })) {
-    error = std::string("damaged sound file: ") + sf_strerror(sound.get());
-    return false;
-  }
+  while (!pending.empty() && !slicer.overflowed()) sliceOldest();
   if (slicer.overflowed()) {
-    error = "the sound changes level more than 16 million times: not a tape recording";
+    error = "the sound changes level more often than a tape may (" +
+            std::to_string(kMaxTapeLevels / 1'000'000) + " million times): not a tape recording";
     return false;
   }
   tape = slicer.finish();

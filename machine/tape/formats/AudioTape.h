@@ -15,20 +15,46 @@ namespace zx81 {
 
 inline constexpr int kAudioSaveRate = 44100;
 
-// Turns samples (-1 to 1) at the given rate into a tape.
+// The levels of a recording, from a histogram of its samples: quiet and loud (clear of the
+// odd spike of noise at either end) and the resting level that silence sits at (the most
+// common stretch of values).
+class AudioLevels {
+ public:
+  // Samples of full scale -32768 to 32767.
+  void add(const int16_t* samples, std::size_t count);
+  // Levels as fractions of full scale, -1 to 1.
+  float quiet() const { return percentile(0.001); }
+  float loud() const { return percentile(0.999); }
+  float rest() const;
+  uint64_t count() const { return total_; }
+
+ private:
+  static constexpr int kBins = 2048;
+  float percentile(double fraction) const;
+  static float valueOf(double bin) { return static_cast<float>(bin * 2.0 / kBins - 1.0); }
+  std::vector<uint64_t> bins_ = std::vector<uint64_t>(kBins, 0);
+  uint64_t total_ = 0;
+};
+
+// Turns 16-bit samples at the given rate into a tape: a threshold with hysteresis, placed
+// by the recording's levels (which may be changed between feeds) so that silence is always
+// the low level, as the ZX81's EAR input hears it: pulses that rise from a low resting level,
+// pulses that fall from a high one (a recording made upside down), and pulses that swing
+// both ways about a middle one (whatever their shape or phase: each has one upper lobe).
 class AudioSlicer {
  public:
-  // quiet and loud: the recording's two levels (see measureAudioLevels).
-  AudioSlicer(double rate, float quiet, float loud);
-  void feed(const float* samples, std::size_t count);
+  explicit AudioSlicer(double rate);
+  void setLevels(const AudioLevels& levels);
+  void feed(const int16_t* samples, std::size_t count);
   Tape finish();
   // More level changes than a tape can hold: the rest was not looked at.
   bool overflowed() const { return overflowed_; }
 
  private:
   double tstatesPerSample_;
-  float rise_, fall_;
-  bool silent_;
+  int rise_ = 0, fall_ = 0;  // in samples, of the signal as sliced (upside down when inverted_)
+  bool inverted_ = false;
+  bool silent_ = true;
   bool level_ = false;
   bool overflowed_ = false;
   uint64_t samples_ = 0;
@@ -36,21 +62,8 @@ class AudioSlicer {
   Tape tape_;
 };
 
-// Finds a recording's quiet and loud levels from a histogram of its samples.
-class AudioLevels {
- public:
-  void add(const float* samples, std::size_t count);
-  float quiet() const;
-  float loud() const;
-
- private:
-  static constexpr int kBins = 2048;
-  float percentile(double fraction) const;
-  std::vector<uint64_t> bins_ = std::vector<uint64_t>(kBins, 0);
-  uint64_t total_ = 0;
-};
-
-// Reads a sound file held in memory; false with a reason when it cannot be read.
+// Reads a sound file held in memory, decoding it once; false with a reason when it cannot be
+// read or is plainly no tape (more than two channels, longer than a tape may play).
 bool readAudio(const uint8_t* data, std::size_t size, Tape& tape, std::string& error);
 
 // The tape as 16-bit samples at the given rate: signal loud, silence quiet.

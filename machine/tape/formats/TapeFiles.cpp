@@ -13,7 +13,6 @@ namespace zx81 {
 
 namespace {
 
-constexpr std::uintmax_t kMaxTapeFileBytes = std::uintmax_t{1} << 30;
 
 std::string lowerExtension(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");

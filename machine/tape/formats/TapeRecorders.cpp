@@ -73,8 +73,8 @@ class TzxRecorder final : public LockedRecorder {
  protected:
   bool append(FileUpdate& file, const std::vector<uint8_t>& name, const uint8_t* bytes,
               std::size_t count, std::string& error) override {
-    if (file.size() > kLoadableTapeFileBytes) {
-      error = "it is larger than LOAD reads (" + std::to_string(kLoadableTapeFileBytes >> 20) + " MB)";
+    if (file.size() > kMaxTapeFileBytes) {
+      error = "it is larger than LOAD reads (" + std::to_string(kMaxTapeFileBytes >> 20) + " MB)";
       return false;
     }
     std::vector<uint8_t> tape(static_cast<std::size_t>(file.size()));
@@ -98,11 +98,11 @@ class TzxRecorder final : public LockedRecorder {
     // readable; what only the whole does not, the new recording would spoil.
     Tape added;
     std::string why;
-    if (tape.size() > kLoadableTapeFileBytes || !readTzx(tape.data(), tape.size(), added, why)) {
+    if (tape.size() > kMaxTapeFileBytes || !readTzx(tape.data(), tape.size(), added, why)) {
       Tape old;
       if (oldSize > tzxHeader().size() && !readTzx(tape.data(), oldSize, old, error)) return false;
       error = "with this recording LOAD would not read it (" +
-              (why.empty() ? "larger than " + std::to_string(kLoadableTapeFileBytes >> 20) + " MB" : why) +
+              (why.empty() ? "larger than " + std::to_string(kMaxTapeFileBytes >> 20) + " MB" : why) +
               "); start another tape";
       return false;
     }

@@ -1,6 +1,7 @@
 #include "machine/tape/formats/TzxStructure.h"
 
 #include <cstdio>
+#include <cstdint>
 
 namespace zx81 {
 
@@ -123,7 +124,84 @@ bool entriesFit(const uint8_t* b, uint64_t length, std::size_t header) {
   return at <= length;
 }
 
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+// A spelt-out pilot longer than this many bytes of stream is refused rather than built.
+constexpr uint64_t kMaxSpeltOutBytes = uint64_t{1} << 26;
+
+// The body (after the 32-bit length) of a pilot-only generalised data block, rewritten with
+// no pilot and its pilot as the data; false when the stream would be too long.
+bool pilotAsData(const uint8_t* b, std::vector<uint8_t>& body) {
+  const uint32_t pilotSymbols = le32(b + 2);
+  const uint32_t pulses = b[6];
+  const uint32_t alphabet = b[7] ? b[7] : 256;
+  const uint8_t* table = b + 14;
+  const uint64_t tableBytes = alphabet * (1 + 2 * uint64_t{pulses});
+  const uint8_t* stream = table + tableBytes;
+  uint64_t symbols = 0;
+  for (uint32_t i = 0; i < pilotSymbols; ++i) symbols += le16(stream + 3 * i + 1);
+  const uint64_t bits = bitsPerSymbol(alphabet);
+  if (symbols > UINT32_MAX || (symbols * bits + 7) / 8 > kMaxSpeltOutBytes) return false;
+  body.clear();
+  body.insert(body.end(), b, b + 2);  // the pause
+  put32(body, 0);
+  body.push_back(0);
+  body.push_back(0);
+  put32(body, static_cast<uint32_t>(symbols));
+  body.push_back(static_cast<uint8_t>(pulses));
+  body.push_back(b[7]);
+  body.insert(body.end(), table, table + tableBytes);
+  uint64_t at = 0;  // bits written
+  const std::size_t streamStart = body.size();
+  body.resize(streamStart + static_cast<std::size_t>((symbols * bits + 7) / 8), 0);
+  for (uint32_t i = 0; i < pilotSymbols; ++i) {
+    const uint32_t symbol = stream[3 * i];
+    for (uint32_t n = le16(stream + 3 * i + 1); n > 0; --n) {
+      for (uint64_t k = bits; k-- > 0; ++at) {
+        if ((symbol >> k) & 1) body[streamStart + at / 8] |= static_cast<uint8_t>(0x80 >> (at % 8));
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool rewritePilotOnlyBlocks(const uint8_t* data, std::size_t size, std::vector<uint8_t>& rewritten,
+                            std::string& error) {
+  rewritten.clear();
+  std::size_t at = kHeaderSize;
+  std::size_t copied = 0;  // bytes of data already in rewritten
+  std::vector<uint8_t> body;
+  for (unsigned number = 1; at < size; ++number) {
+    const uint8_t id = data[at];
+    const uint8_t* b = data + at + 1;
+    const uint64_t total = bodyLength(id, b, size - at - 1).total;
+    if (id == 0x19 && le32(b + 4 + 2) != 0 && le32(b + 4 + 8) == 0) {
+      if (!pilotAsData(b + 4, body)) {
+        char where[80];
+        std::snprintf(where, sizeof where, "block %u (ID 0x19) at offset %zu", number, at);
+        error = std::string(where) + " repeats its pilot more often than any tape could";
+        return false;
+      }
+      rewritten.insert(rewritten.end(), data + copied, data + at);
+      rewritten.push_back(0x19);
+      put32(rewritten, static_cast<uint32_t>(body.size()));
+      rewritten.insert(rewritten.end(), body.begin(), body.end());
+      copied = at + 1 + static_cast<std::size_t>(total);
+    }
+    at += 1 + static_cast<std::size_t>(total);
+  }
+  if (!rewritten.empty()) rewritten.insert(rewritten.end(), data + copied, data + size);
+  return true;
+}
 
 bool checkTzxStructure(const uint8_t* data, std::size_t size, std::string& error) {
   if (size < kHeaderSize) {

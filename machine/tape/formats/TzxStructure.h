@@ -10,11 +10,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zx81 {
 
 // True when the image (signature and version included) is made of whole blocks; otherwise
 // false with the offending block's number, ID and offset in error.
 bool checkTzxStructure(const uint8_t* data, std::size_t size, std::string& error);
+
+// libspectrum 1.5 faults on a generalised data block with a pilot and no data, which the
+// format allows. Such a block plays exactly as one whose data stream is its pilot stream
+// spelt out symbol by symbol (the two tables have the same form), so a checked image gets
+// its pilot-only blocks rewritten that way into `rewritten`. False, with a reason, when the
+// spelt-out stream would be unreasonably long; true (rewritten left empty when there was
+// nothing to rewrite) otherwise.
+bool rewritePilotOnlyBlocks(const uint8_t* data, std::size_t size, std::vector<uint8_t>& rewritten,
+                            std::string& error);
 
 }  // namespace zx81

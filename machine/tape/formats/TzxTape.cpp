@@ -60,8 +60,8 @@ struct TapeFree {
   void operator()(libspectrum_tape* tape) const { libspectrum_tape_free(tape); }
 };
 
-// A tape longer than this (in 3.5 MHz T-states: four hours) is taken to loop for ever.
-constexpr uint64_t kMaxTzxTStates = uint64_t{4} * 3600 * 3'500'000;
+// A tape longer than this (in 3.5 MHz T-states) is taken to loop for ever.
+constexpr uint64_t kMaxTzxTStates = kMaxTapeHours * 3600 * 3'500'000;
 
 constexpr char kSignature[] = "ZXTape!\x1A";
 
@@ -90,6 +90,15 @@ bool readTzx(const uint8_t* data, std::size_t size, Tape& tape, std::string& err
   if (!checkTzxStructure(data, size, structure)) {
     error = "damaged TZX file: " + structure;
     return false;
+  }
+  std::vector<uint8_t> rewritten;
+  if (!rewritePilotOnlyBlocks(data, size, rewritten, structure)) {
+    error = "cannot play the TZX file: " + structure;
+    return false;
+  }
+  if (!rewritten.empty()) {
+    data = rewritten.data();
+    size = rewritten.size();
   }
   std::unique_ptr<libspectrum_tape, TapeFree> image(libspectrum_tape_alloc());
   lastLibspectrumMessage.clear();
@@ -132,8 +141,8 @@ bool readTzx(const uint8_t* data, std::size_t size, Tape& tape, std::string& err
     }
     clock += tstates;
     if (clock > kMaxTzxTStates || edges > kMaxTapeLevels) {
-      error = "the TZX file plays for more than four hours or changes level more than 16 million "
-              "times (a loop without end?)";
+      error = "the TZX file plays for longer than a tape can hold (" + tapeLimitsText() +
+              "; a loop without end?)";
       return false;
     }
     if (flags & LIBSPECTRUM_TAPE_FLAGS_TAPE) {

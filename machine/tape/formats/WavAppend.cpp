@@ -14,7 +14,7 @@ constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::size_t kChunkBytes = 1 << 20;
 // The sounds LOAD reads, as its reader checks them.
-constexpr uint16_t kLoadableChannels = 64;
+constexpr uint16_t kLoadableChannels = 2;
 constexpr uint32_t kLoadableRates[2] = {1000, 1'000'000};
 // Where the emulator's own recordings sit: silence at 0, the pulses at 26000 of 32768.
 constexpr double kOwnQuiet = 0.0;
@@ -305,11 +305,13 @@ bool appendRecordingToWav(FileUpdate& file, const Tape& recording, int newFileRa
   const uint64_t headerSize = layout.dataStart;
   const uint64_t restSize = layout.fileSize - layout.restStart;
   const uint64_t total = headerSize + dataSize + (dataSize & 1) + restSize;
-  if (total > kLoadableTapeFileBytes || oldFrames + frames > kLoadableWavFrames ||
+  const uint64_t maxFrames = std::min<uint64_t>(kLoadableWavFrames, kMaxTapeHours * 3600 * layout.rate);
+  if (total > kMaxTapeFileBytes || oldFrames + frames > maxFrames ||
       dataSize > UINT32_MAX) {
-    error = "with this recording it would grow to " + std::to_string(total >> 20) +
-            " MB, more than LOAD reads (" + std::to_string(kLoadableTapeFileBytes >> 20) +
-            " MB); start another tape";
+    error = "with this recording it would grow to " + std::to_string(total >> 20) + " MB and " +
+            std::to_string((oldFrames + frames) / layout.rate / 60) + " minutes, more than LOAD reads (" +
+            std::to_string(kMaxTapeFileBytes >> 20) + " MB, " + std::to_string(kMaxTapeHours) +
+            " hours); start another tape";
     return false;
   }
   const uint64_t growth = total - layout.fileSize;

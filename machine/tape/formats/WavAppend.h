@@ -17,9 +17,7 @@
 
 namespace zx81 {
 
-// LOAD reads no tape file larger than this; SAVE makes none.
-inline constexpr uint64_t kLoadableTapeFileBytes = uint64_t{1} << 30;
-// Nor one of more sample frames than this (libsndfile's count is taken as 32 bits).
+// SAVE makes no tape file larger than LOAD reads (kMaxTapeFileBytes), nor one of more sample frames than this (libsndfile's count is taken as 32 bits).
 inline constexpr uint64_t kLoadableWavFrames = uint64_t{1} << 31;
 
 // Replaces the WAV file held by file (empty: a new one, 16-bit mono at rate) with itself
