@@ -52,6 +52,31 @@ TEST(CommandLineProcess, TheRealRomGetsNoWarning) {
   EXPECT_EQ(run.err, "");
 }
 
+// A ROM the user names that cannot be read ends the run with code 2 before the machine
+// starts; the default Zx81.Rom missing still runs a blank machine, with a message.
+TEST(CommandLineProcess, ANamedRomThatCannotBeReadEndsWithCodeTwo) {
+  const fs::path dir = freshDirectory("named-rom");
+  const ProcessRun named =
+      runEmulator("--headless --rom missing.rom --run-for 0.2", in(dir));
+  EXPECT_EQ(named.exitCode, 2) << named.err;
+  EXPECT_NE(named.err.find("--rom: cannot read \"missing.rom\": No such file or directory"),
+            std::string::npos)
+      << named.err;
+  EXPECT_EQ(named.out, "") << "no credits: the emulator never started";
+
+  const ProcessRun unnamed = runEmulator("--headless --run-for 0.2", in(dir));
+  EXPECT_EQ(unnamed.exitCode, 0) << unnamed.err;
+  EXPECT_NE(unnamed.err.find("cannot read the ZX81 ROM image \"Zx81.Rom\""), std::string::npos)
+      << unnamed.err;
+}
+
+// An empty --ram was taken as 0 KB, and fitting it never ended.
+TEST(CommandLineProcess, AnEmptyRamSizeIsRefusedAtOnce) {
+  const ProcessRun run = runEmulator("--headless --run-for 0.2 --ram ''", "timeout 10 ");
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("--ram: \"\" must be one of"), std::string::npos) << run.err;
+}
+
 struct NoDisplay {
   const char* name;
   const char* environment;
