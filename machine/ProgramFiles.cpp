@@ -72,11 +72,12 @@ void Zx81Machine::saveTrap() {
       std::min<std::size_t>(static_cast<uint16_t>(eLine - kProgramStart + 1),
                             AddressSpace::kSize - kProgramStart);
   const bool taped = saveToTape(count);
-  const ProgramPath path = resolveProgramPath("P");
+  const ProgramPath path = savePathFor(programName_, programNameFromMachine_, programDirectory);
   if (!path.usable()) {
     hooks_->reportFileProblem("SAVE \"" + programName_ + "\" refused: " + path.refusal);
     return;
   }
+  if (!path.note.empty()) hooks_->reportFileProblem(path.note);
   const FileOutcome written =
       replaceRegularFile(path.location, cpu.memory.bytes + kProgramStart, count);
   if (!written.ok) {

@@ -70,4 +70,22 @@ ProgramPath programPathFor(const std::string& name, bool fromMachine,
   return {FileLocation::inside(directory, fileName + "." + extension), {}};
 }
 
+ProgramPath savePathFor(const std::string& name, bool fromMachine, const std::string& directory) {
+  ProgramPath path = programPathFor(name, fromMachine, directory, "P");
+  if (fromMachine || !path.usable()) return path;
+  const std::string asGiven = path.location.path;
+  if (isContainedPath(asGiven)) {
+    // Resolved inside the directory too, so that no link on the way leads out of it.
+    path.location = FileLocation::inside(directory, asGiven);
+    return path;
+  }
+  const std::size_t separator = asGiven.find_last_of("/\\");
+  path.location = FileLocation::inside(
+      directory, separator == std::string::npos ? asGiven : asGiven.substr(separator + 1));
+  path.note = "SAVE under the PROGRAM's name: " + asGiven +
+              " is outside the start directory, so " + path.location.display() +
+              " is written instead (LOAD \"\" still reads " + asGiven + ")";
+  return path;
+}
+
 }  // namespace zx81

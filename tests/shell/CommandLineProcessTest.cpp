@@ -177,6 +177,28 @@ TEST_F(AutoloadTest, AProgramSavedByACommandWaitsAfterLoading) {
   EXPECT_NE(text.find("10 PRINT \"PLAIN RAN\""), std::string::npos) << text << err;
 }
 
+// A program that enters the ROM's SAVE past its name step (here RAND USR of a JP 0x0313
+// poked into its REM line) saves under the last name used: the PROGRAM argument, which
+// lies outside the start directory. The file it came from stays as it was.
+TEST_F(AutoloadTest, ASaveUnderTheArgumentsNameStaysInTheStartDirectory) {
+  makeProgram("10eabc\\ns\"game\"\\n", "GAME.P", 30);
+  const std::string original = slurp(dir / "GAME.P");
+  const fs::path start = dir / "start";
+  fs::create_directories(start);
+  const std::string keys = "o16514,195\\no16515,19\\no16516,3\\nt{shift+enter}l16514\\n";
+  const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) +
+                                         " ../GAME.P -a --type " + quote(keys) + " --run-for 40",
+                                     in(start));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(slurp(dir / "GAME.P"), original) << "the PROGRAM file was rewritten";
+  const std::string saved = slurp(start / "GAME.P");
+  ASSERT_GT(saved.size(), 124u) << run.err;
+  EXPECT_EQ(saved.substr(16514 - 0x4009, 3), std::string("\xC3\x13\x03")) << "the poked code";
+  EXPECT_NE(run.err.find("../GAME.P is outside the start directory, so GAME.P is written"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(AutoloadTest, AOneKilobyteProgramRunsOnTheOneKilobyteMachine) {
   makeProgram("10 s\"onek\"\\n20 p\"onek ran\"\\nr\\n", "ONEK.P", 20, "--ram 1");
   // Saved from 1K: the collapsed display file keeps the whole file inside the kilobyte.
