@@ -1,7 +1,10 @@
 // SAVE and LOAD redirected to program files: the raw memory image from 0x4009 upward.
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "machine/ProgramImage.h"
 #include "machine/Zx81Machine.h"
 
 namespace zx81 {
@@ -113,6 +116,15 @@ void Zx81Machine::loadTrap() {
         hooks_->reportFileProblem(where + " holds " + std::to_string(read.fileSize) +
                                   " bytes; only the first " + std::to_string(read.bytes) +
                                   " fit from 0x4009 and were loaded");
+      }
+      // Loaded as it is, as the ROM would: some programs bend these on purpose.
+      const std::vector<std::string> problems =
+          systemVariableProblems(cpu.memory.bytes + kProgramStart, read.bytes);
+      if (!problems.empty()) {
+        std::string said;
+        for (const std::string& problem : problems) said += (said.empty() ? "" : "; ") + problem;
+        hooks_->reportFileProblem("warning: " + where + ": " + said +
+                                  "; loaded as it is, but it may not run");
       }
       return;
     }

@@ -1,5 +1,8 @@
 #include "machine/ProgramPaths.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace zx81 {
 
 namespace {
@@ -82,6 +85,10 @@ ProgramPath savePathFor(const std::string& name, bool fromMachine, const std::st
   const std::size_t separator = asGiven.find_last_of("/\\");
   path.location = FileLocation::inside(
       directory, separator == std::string::npos ? asGiven : asGiven.substr(separator + 1));
+  // An absolute path into the start directory itself leads to the same file: nothing to say.
+  std::error_code ignored;
+  const std::string parent = separator == std::string::npos ? "." : asGiven.substr(0, separator + 1);
+  if (std::filesystem::equivalent(parent, directory.empty() ? "." : directory, ignored)) return path;
   path.note = "SAVE under the PROGRAM's name: " + asGiven +
               " is outside the start directory, so " + path.location.display() +
               " is written instead (LOAD \"\" still reads " + asGiven + ")";

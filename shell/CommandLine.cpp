@@ -46,8 +46,8 @@ std::string namedRomProblem(const std::string& path) {
   if (path.empty()) return "give the name of the ROM image file";
   std::vector<uint8_t> bytes(8192);
   const ReadOutcome read = readRegularFile(FileLocation::userPath(path), bytes.data(), bytes.size());
+  // An empty or odd-sized file is read, and start-up says what it holds.
   if (!read.ok) return "cannot read \"" + path + "\": " + read.reason;
-  if (read.bytes == 0) return "\"" + path + "\" is empty, not a ROM image";
   return {};
 }
 

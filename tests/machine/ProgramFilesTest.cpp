@@ -304,7 +304,11 @@ TEST_F(ProgramFilesTest, LoadReadsTheFileAndReturnsIntoTheRom) {
   EXPECT_EQ(m.state.lineCounter, 0);
   EXPECT_TRUE(m.state.vsyncJustEnded);
   EXPECT_EQ(m.programName(), "GAME");
-  EXPECT_TRUE(hooks.fileProblems.empty());
+  // Four bytes cannot hold the system variables: that, and nothing else, is said.
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_EQ(hooks.fileProblems[0].rfind("warning: ", 0), 0u) << hooks.fileProblems[0];
+  EXPECT_NE(hooks.fileProblems[0].find("fewer than the 116"), std::string::npos)
+      << hooks.fileProblems[0];
 }
 
 TEST_F(ProgramFilesTest, LoadTriesTheEightyOneFileWhenThePFileIsEmptyOrMissing) {
@@ -348,10 +352,14 @@ TEST_F(ProgramFilesTest, LoadOfALargeFileStopsAtTheTopOfMemory) {
   load("BIG");
   EXPECT_EQ(report(), Zx81Machine::kReportOk);
   EXPECT_EQ(mem(0xFFFF), big[0xFFFF - 0x4009]);
-  // Loaded as far as memory goes, and the user is told the rest was left out.
-  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  // Loaded as far as memory goes, and the user is told the rest was left out (and, after
+  // that, what is wrong with the system variables of these made-up bytes).
+  ASSERT_GE(hooks.fileProblems.size(), 1u);
   EXPECT_NE(hooks.fileProblems[0].find("60000 bytes; only the first 49143"), std::string::npos)
       << hooks.fileProblems[0];
+  for (std::size_t i = 1; i < hooks.fileProblems.size(); ++i) {
+    EXPECT_EQ(hooks.fileProblems[i].rfind("warning: ", 0), 0u) << hooks.fileProblems[i];
+  }
   EXPECT_EQ(mem(AddressSpace::kGuard), mem(0x0000));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -150,14 +152,19 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{""}, "PROGRAM: an empty name names no file"},
         Refusal{{"--autoload"}, "name the PROGRAM"}));
 
-TEST(CommandLine, ANamedRomMustBeAFileWithBytesInIt) {
-  const Parsed empty = parse({"--rom", fileOf("empty.rom", "")});
-  EXPECT_EQ(empty.exit, kExitUsage);
-  EXPECT_NE(empty.err.find("empty.rom\" is empty, not a ROM image"), std::string::npos)
-      << empty.err;
-  // Of another size it is still taken (start-up warns about it).
-  const Parsed odd = parse({"--rom", fileOf("odd.rom", "x")});
-  EXPECT_FALSE(odd.exit.has_value()) << odd.err;
+TEST(CommandLine, ANamedRomMustBeAFileThatCanBeRead) {
+  // A named pipe would block the start-up's read: refused without being opened.
+  const std::string pipe = zx81::test::processTempDir() + "/pipe.rom";
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const Parsed refused = parse({"--rom", pipe});
+  EXPECT_EQ(refused.exit, kExitUsage);
+  EXPECT_NE(refused.err.find("pipe.rom\": is a named pipe"), std::string::npos) << refused.err;
+  // Empty or of another size it is still taken (start-up warns about it).
+  for (const std::string& bytes : {std::string(), std::string("x")}) {
+    const Parsed odd = parse({"--rom", fileOf("odd.rom", bytes)});
+    EXPECT_FALSE(odd.exit.has_value()) << odd.err;
+  }
   // Not named, the ROM is not looked at here: start-up says when Zx81.Rom is missing.
   const Parsed unnamed = parse({"--run-for", "1"});
   EXPECT_FALSE(unnamed.exit.has_value()) << unnamed.err;
