@@ -73,8 +73,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       ->type_name("FILE");
   CLI::Option* rom =
       app.add_option("--rom", options.emulator.romPath, "the 8 KB ZX81 ROM image")
-      ->type_name("FILE")
-      ->capture_default_str();
+          ->type_name("FILE")
+          ->capture_default_str();
   app.add_flag("--paced", options.emulator.paced,
                "start at the ZX81's own speed instead of as fast as possible");
   app.add_flag("-a,--autoload", options.autoload,
@@ -98,9 +98,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   CLI::Option* runForOption =
       app.add_option("--run-for", runFor, "stop after this many emulated seconds")
           ->type_name("SECONDS");
-  CLI::Option* screenshot = app.add_option("--screenshot", options.emulator.screenshotPath,
-                 "at the end, write the screen to this PNG file")
-      ->type_name("FILE.png");
+  CLI::Option* screenshot =
+      app.add_option("--screenshot", options.emulator.screenshotPath,
+                     "at the end, write the screen to this PNG file")
+          ->type_name("FILE.png");
   std::string tapeSpeed = "instant";
   app.add_option("--tape-speed", tapeSpeed,
                  "LOAD from a tape at once (instant) or through the ROM at its own speed (real)")
