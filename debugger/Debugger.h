@@ -68,13 +68,19 @@ class Debugger {
   // The place in `keyList` (ended by 0) of the first key held, or 0xFF when none is.
   uint8_t findHeldKey(const uint8_t* keyList) const;
   // Waits for a whole press and release of a key of the list and returns its place: a
-  // key acts once per press, on its release.
+  // key acts once per press, on its release. F12, not in the list, writes a screenshot on
+  // its release meanwhile (when onScreenshot is set).
   uint8_t waitForKey(const uint8_t* keyList);
+  // Waits for a whole press and release of any key at all; keys already down when it
+  // starts count only once they have been let go and pressed again.
+  void waitForAnyKey();
 
   void drawDebuggerScreen();
 
   // Told when the modal loop starts (true) and ends (false); may be empty.
   std::function<void(bool)> onModalLoop;
+  // Writes what the screen shows (the debugger screen) to a file; may be empty.
+  std::function<void()> onScreenshot;
 
   uint16_t viewAddress = 0;
   uint16_t savedStackPointer = 0;

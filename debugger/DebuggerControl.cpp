@@ -32,9 +32,30 @@ uint8_t Debugger::waitForKey(const uint8_t* keyList) {
   // first, or it would act again at once.
   while (findHeldKey(keyList) != debugkey::None) waitForInput();
   uint8_t code;
-  while ((code = findHeldKey(keyList)) == debugkey::None) waitForInput();
+  while ((code = findHeldKey(keyList)) == debugkey::None) {
+    if (isHeld(scan::F12) && onScreenshot) {
+      while (isHeld(scan::F12)) waitForInput();
+      onScreenshot();
+    }
+    waitForInput();
+  }
   while (findHeldKey(keyList) != debugkey::None) waitForInput();
   return code;
+}
+
+void Debugger::waitForAnyKey() {
+  // The key that asked for the wait (F5) is usually still down: it does not end it.
+  KeyStateTable ignored = host_.keyStates;
+  for (;;) {
+    for (std::size_t code = 0; code < ignored.size(); ++code) {
+      if (!isHeld(static_cast<uint8_t>(code))) ignored[code] = 0;
+      if (isHeld(static_cast<uint8_t>(code)) && ignored[code] == 0) {
+        while (isHeld(static_cast<uint8_t>(code))) waitForInput();
+        return;
+      }
+    }
+    waitForInput();
+  }
 }
 
 void Debugger::drawDebuggerScreen() { zx81::drawDebuggerScreen(textOutput, machine_, viewAddress); }
@@ -63,7 +84,7 @@ bool Debugger::act(uint8_t code) {
   switch (code) {
     case debugkey::ShowScreen:
       presentFrame_();
-      waitForKey(DebuggerKeyList);  // the key only ends the view
+      waitForAnyKey();  // whichever key it is only ends the view
       return false;
     case debugkey::StepOver:
       savedStackPointer = machine_.cpu.regs.SP;

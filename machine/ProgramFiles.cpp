@@ -1,7 +1,10 @@
 // SAVE and LOAD redirected to program files: the raw memory image from 0x4009 upward.
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "machine/ProgramImage.h"
 #include "machine/Zx81Machine.h"
 
 namespace zx81 {
@@ -73,11 +76,12 @@ void Zx81Machine::saveTrap() {
                             AddressSpace::kSize - kProgramStart);
   // The name first, so that a refused SAVE records nothing; then the program file, which
   // the tape's copy cannot stand in for.
-  const ProgramPath path = resolveProgramPath("P");
+  const ProgramPath path = savePathFor(programName_, programNameFromMachine_, programDirectory);
   if (!path.usable()) {
     hooks_->reportFileProblem("SAVE \"" + programName_ + "\" refused: " + path.refusal);
     return;
   }
+  if (!path.note.empty()) hooks_->reportFileProblem(path.note);
   const FileOutcome written =
       replaceRegularFile(path.location, cpu.memory.bytes + kProgramStart, count);
   if (!written.ok) {
@@ -113,6 +117,15 @@ void Zx81Machine::loadTrap() {
         hooks_->reportFileProblem(where + " holds " + std::to_string(read.fileSize) +
                                   " bytes; only the first " + std::to_string(read.bytes) +
                                   " fit from 0x4009 and were loaded");
+      }
+      // Loaded as it is, as the ROM would: some programs bend these on purpose.
+      const std::vector<std::string> problems =
+          systemVariableProblems(cpu.memory.bytes + kProgramStart, read.bytes);
+      if (!problems.empty()) {
+        std::string said;
+        for (const std::string& problem : problems) said += (said.empty() ? "" : "; ") + problem;
+        hooks_->reportFileProblem("warning: " + where + ": " + said +
+                                  "; loaded as it is, but it may not run");
       }
       return;
     }

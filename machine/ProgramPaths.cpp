@@ -1,12 +1,15 @@
 #include "machine/ProgramPaths.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace zx81 {
 
 namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
-ProgramPath refused(std::string why) { return {{}, std::move(why)}; }
+ProgramPath refused(std::string why) { return {{}, std::move(why), {}}; }
 
 }  // namespace
 
@@ -50,7 +53,7 @@ ProgramPath programPathFor(const std::string& name, bool fromMachine,
   if (!fromMachine) {
     const std::size_t separator = name.find_last_of("/\\");
     if (separator == name.size() - 1) return refused("the PROGRAM argument names no file");
-    return {FileLocation::userPath(replaceFinalExtension(name, extension)), {}};
+    return {FileLocation::userPath(replaceFinalExtension(name, extension)), {}, {}};
   }
 
   const std::string fileName = zx81FileName(name);
@@ -67,7 +70,29 @@ ProgramPath programPathFor(const std::string& name, bool fromMachine,
                    "started in");
   }
   if (fileName.back() == '/') return refused("the name ends in / and names no file");
-  return {FileLocation::inside(directory, fileName + "." + extension), {}};
+  return {FileLocation::inside(directory, fileName + "." + extension), {}, {}};
+}
+
+ProgramPath savePathFor(const std::string& name, bool fromMachine, const std::string& directory) {
+  ProgramPath path = programPathFor(name, fromMachine, directory, "P");
+  if (fromMachine || !path.usable()) return path;
+  const std::string asGiven = path.location.path;
+  if (isContainedPath(asGiven)) {
+    // Resolved inside the directory too, so that no link on the way leads out of it.
+    path.location = FileLocation::inside(directory, asGiven);
+    return path;
+  }
+  const std::size_t separator = asGiven.find_last_of("/\\");
+  path.location = FileLocation::inside(
+      directory, separator == std::string::npos ? asGiven : asGiven.substr(separator + 1));
+  // An absolute path into the start directory itself leads to the same file: nothing to say.
+  std::error_code ignored;
+  const std::string parent = separator == std::string::npos ? "." : asGiven.substr(0, separator + 1);
+  if (std::filesystem::equivalent(parent, directory.empty() ? "." : directory, ignored)) return path;
+  path.note = "SAVE under the PROGRAM's name: " + asGiven +
+              " is outside the start directory, so " + path.location.display() +
+              " is written instead (LOAD \"\" still reads " + asGiven + ")";
+  return path;
 }
 
 }  // namespace zx81

@@ -32,6 +32,7 @@ std::string replaceFinalExtension(const std::string& path, const char* extension
 struct ProgramPath {
   FileLocation location;
   std::string refusal;  // why the name leads to no file; empty when it does
+  std::string note;     // what the user is to be told about the choice of file, if anything
   bool usable() const { return refusal.empty(); }
 };
 
@@ -39,5 +40,11 @@ struct ProgramPath {
 // is resolved inside directory (empty: the current directory).
 ProgramPath programPathFor(const std::string& name, bool fromMachine,
                            const std::string& directory, const char* extension);
+
+// The file SAVE writes: always inside directory, whatever the name. A program that enters
+// the ROM's SAVE past its name step saves under the last name used, which may be the
+// PROGRAM argument: that path is taken inside directory when it stays there, and otherwise
+// only its file name is, with a note saying so. LOAD still reads the argument as given.
+ProgramPath savePathFor(const std::string& name, bool fromMachine, const std::string& directory);
 
 }  // namespace zx81

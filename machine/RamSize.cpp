@@ -12,6 +12,8 @@
 // RAMTOP 0x4400 with 1K.
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "machine/Zx81Machine.h"
 
@@ -23,6 +25,12 @@ constexpr uint32_t kEchoStart = 0xC000;  // the RAM area seen again with A15 set
 }  // namespace
 
 void Zx81Machine::setRamSize(int kilobytes) {
+  // The mirroring below assumes a power of two above 0: any other size would never end.
+  if (kilobytes != 1 && kilobytes != 2 && kilobytes != 4 && kilobytes != 16 && kilobytes != 32 &&
+      kilobytes != 48) {
+    throw std::invalid_argument("no RAM size of " + std::to_string(kilobytes) +
+                                " KB: 1, 2, 4, 16, 32 or 48");
+  }
   ramKilobytes_ = kilobytes;
   // With less than 16K every write above 0x3FFF goes through writeOutsideDirectRam.
   cpu.directWriteSpan = kilobytes >= 16 ? 0xE000 : kRamStart - 0x2000;

@@ -155,7 +155,8 @@ class Zx81Machine {
   ReadOutcome readFileToMemory(const FileLocation& location, uint16_t address);
 
   // ---- fitted RAM (see RamSize.cpp) ----
-  // 1, 2, 4, 16, 32 or 48 kilobytes from 0x4000; takes effect at the next reset.
+  // 1, 2, 4, 16, 32 or 48 kilobytes from 0x4000; takes effect at the next reset. Any
+  // other size throws std::invalid_argument and changes nothing.
   void setRamSize(int kilobytes);
   int ramKilobytes() const { return ramKilobytes_; }
   // Called by the core for processor writes outside its directWriteSpan.

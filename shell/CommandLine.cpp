@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "host/SafeFiles.h"
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Autoload.h"
 #include "shell/HotKeyHelp.h"
@@ -40,6 +41,26 @@ uint64_t secondsToLines(const std::string& text) {
   return static_cast<uint64_t>(std::max(1.0, lines));
 }
 
+// Why a ROM image the user named cannot be used, or empty when it can: a script must not
+// go on with a blank machine after a typing error.
+std::string namedRomProblem(const std::string& path) {
+  if (path.empty()) return "give the name of the ROM image file";
+  std::vector<uint8_t> bytes(8192);
+  const ReadOutcome read = readRegularFile(FileLocation::userPath(path), bytes.data(), bytes.size());
+  // An empty or odd-sized file is read, and start-up says what it holds.
+  if (!read.ok) return "cannot read \"" + path + "\": " + read.reason;
+  return {};
+}
+
+// The RAM sizes as a bare decimal number: anything else ("", " 16", "16k", "0x10") is
+// refused rather than read as something the user did not write.
+std::string ramSizeProblem(const std::string& text) {
+  for (const int kilobytes : {1, 2, 4, 16, 32, 48}) {
+    if (text == std::to_string(kilobytes)) return {};
+  }
+  return "\"" + text + "\" must be one of 1, 2, 4, 16, 32, 48 (kilobytes, digits only)";
+}
+
 }  // namespace
 
 std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& options,
@@ -51,9 +72,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                  "program file (.p, .81) or tape (.tzx, .wav) that LOAD \"\" reads; a program "
                  "file's extension is replaced by .P, then .p and .81 are tried")
       ->type_name("FILE");
-  app.add_option("--rom", options.emulator.romPath, "the 8 KB ZX81 ROM image")
-      ->type_name("FILE")
-      ->capture_default_str();
+  CLI::Option* rom =
+      app.add_option("--rom", options.emulator.romPath, "the 8 KB ZX81 ROM image")
+          ->type_name("FILE")
+          ->capture_default_str();
   app.add_flag("--paced", options.emulator.paced,
                "start at the ZX81's own speed instead of as fast as possible");
   app.add_flag("-a,--autoload", options.autoload,
@@ -77,9 +99,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   CLI::Option* runForOption =
       app.add_option("--run-for", runFor, "stop after this many emulated seconds")
           ->type_name("SECONDS");
-  app.add_option("--screenshot", options.emulator.screenshotPath,
-                 "at the end, write the screen to this PNG file")
-      ->type_name("FILE.png");
+  CLI::Option* screenshot =
+      app.add_option("--screenshot", options.emulator.screenshotPath,
+                     "at the end, write the screen to this PNG file")
+          ->type_name("FILE.png");
   std::string tapeSpeed = "instant";
   app.add_option("--tape-speed", tapeSpeed,
                  "LOAD from a tape at once (instant) or through the ROM at its own speed (real)")
@@ -105,10 +128,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                  "cursor: the cursor keys press 5 6 7 8 and right Ctrl 0 (default: none)")
       ->type_name("MODE")
       ->check(CLI::IsMember({"none", "cursor"}));
-  app.add_option("--ram", options.emulator.ramKilobytes,
+  std::string ram;
+  app.add_option("--ram", ram,
                  "kilobytes of RAM fitted from 0x4000: 1, 2, 4, 16, 32 or 48 (default 16)")
       ->type_name("KB")
-      ->check(CLI::IsMember({1, 2, 4, 16, 32, 48}));
+      ->check(ramSizeProblem);
   std::string listedTape;
   CLI::Option* listTapeOption =
       app.add_option("--list-tape", listedTape,
@@ -128,6 +152,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
         << (fullscreen->count() > 0 ? "--fullscreen" : "--scale") << "\n";
     return kExitUsage;
   }
+  if (program.empty() && app.count("PROGRAM") > 0) {
+    err << "PROGRAM: an empty name names no file\n";
+    return kExitUsage;
+  }
+  if (screenshot->count() > 0 && options.emulator.screenshotPath.empty()) {
+    err << "--screenshot: give the name of the .png file to write\n";
+    return kExitUsage;
+  }
   if (!options.emulator.screenshotPath.empty() && !endsWithPng(options.emulator.screenshotPath)) {
     err << "--screenshot: \"" << options.emulator.screenshotPath
         << "\" must end in .png (the picture is written as PNG)\n";
@@ -137,6 +169,13 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     err << "--autoload: name the PROGRAM to load\n";
     return kExitUsage;
   }
+  if (rom->count() > 0) {
+    if (const std::string problem = namedRomProblem(options.emulator.romPath); !problem.empty()) {
+      err << "--rom: " << problem << "\n";
+      return kExitUsage;
+    }
+  }
+  if (!ram.empty()) options.emulator.ramKilobytes = std::stoi(ram);
   options.emulator.cursorJoystick = joystick == "cursor";
   if (!program.empty()) options.emulator.programName = program;
   options.emulator.realTimeTape = tapeSpeed == "real";

@@ -26,6 +26,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
     inDebugger_ = active;
     updateTitle();
   };
+  debugger_.onScreenshot = [this] { writeScreenshotFile(); };
 }
 
 int Emulator::run() {

@@ -261,6 +261,69 @@ TEST_F(DebuggerControlTest, F5ShowsTheEmulatedScreenUntilTheNextKey) {
   EXPECT_EQ(state().runMode, RunMode::Normal);
 }
 
+// Keys outside the debugger's list end the view too, and the key that ends it does
+// nothing else: the Escape after it still leaves the debugger.
+TEST_F(DebuggerControlTest, AnyKeyEndsTheF5ViewAndOnlyEndsIt) {
+  for (const uint8_t key : std::initializer_list<uint8_t>{Space, Enter, Q, RightShift, Ctrl, F12, F10,
+                                                          uint8_t(Digit1 + 6), F8, Escape}) {
+    DebuggerTestRig fresh;
+    int screenshots = 0;
+    fresh.debugger.onScreenshot = [&] { ++screenshots; };
+    fresh.host.tap(F5);
+    fresh.host.tap(key);
+    fresh.host.tap(Escape);
+    ::testing::internal::CaptureStderr();
+    try {
+      fresh.runSession();
+    } catch (const ProgramExit& e) {
+      ADD_FAILURE() << "scan code " << int(key) << ": the view swallowed the Escape after it ("
+                    << e.code << ")";
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fresh.framesShown, 1u) << int(key);
+    EXPECT_TRUE(fresh.host.steps.empty()) << int(key);
+    EXPECT_EQ(fresh.debugger.viewAddress, 0x4000) << int(key);
+    EXPECT_EQ(fresh.machine.cpu.regs.PC, 0x4000) << int(key) << ": nothing ran";
+    EXPECT_EQ(fresh.machine.state.runMode, RunMode::Normal) << int(key);
+    EXPECT_EQ(screenshots, 0) << int(key);
+  }
+}
+
+TEST_F(DebuggerControlTest, AKeyHeldWhenTheF5ViewBeginsEndsItOnlyWhenPressedAgain) {
+  rig.host.press(Ctrl);
+  rig.host.tap(F5);
+  rig.host.release(Ctrl);  // held since before the view: its release is not a key press
+  rig.host.idle();
+  rig.host.tap(Space);     // ends the view
+  rig.host.tap(Digit1);    // a command again: listing address 0001
+  rig.host.tap(Escape);
+  rig.debugger.runDebugger();
+  EXPECT_EQ(rig.framesShown, 1u);
+  EXPECT_EQ(rig.debugger.viewAddress, 0x0001);
+  EXPECT_EQ(state().runMode, RunMode::Normal);
+}
+
+TEST_F(DebuggerControlTest, F12WritesAScreenshotAndIsNoDebuggerCommand) {
+  int screenshots = 0;
+  unsigned presentedAtShot = 99;
+  rig.debugger.onScreenshot = [&] {
+    ++screenshots;
+    presentedAtShot = rig.framesShown;
+  };
+  rig.host.press(F12);
+  rig.host.idle();
+  EXPECT_EQ(screenshots, 0);
+  rig.host.release(F12);  // the file is written on the release
+  rig.host.tap(Digit1 + 1);
+  rig.host.tap(F12);
+  rig.host.tap(Escape);
+  rig.debugger.runDebugger();
+  EXPECT_EQ(screenshots, 2);
+  EXPECT_EQ(presentedAtShot, 0u) << "the debugger screen, not the ZX81's";
+  EXPECT_EQ(rig.debugger.viewAddress, 0x0002) << "F12 shifted no digit in";
+  EXPECT_EQ(state().runMode, RunMode::Normal);
+}
+
 TEST_F(DebuggerControlTest, HoldingF8DoesNotRepeat) {
   rig.host.press(F8);
   rig.host.idle();

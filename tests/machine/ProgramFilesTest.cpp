@@ -305,7 +305,11 @@ TEST_F(ProgramFilesTest, LoadReadsTheFileAndReturnsIntoTheRom) {
   EXPECT_EQ(m.state.lineCounter, 0);
   EXPECT_TRUE(m.state.vsyncJustEnded);
   EXPECT_EQ(m.programName(), "GAME");
-  EXPECT_TRUE(hooks.fileProblems.empty());
+  // Four bytes cannot hold the system variables: that, and nothing else, is said.
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_EQ(hooks.fileProblems[0].rfind("warning: ", 0), 0u) << hooks.fileProblems[0];
+  EXPECT_NE(hooks.fileProblems[0].find("fewer than the 116"), std::string::npos)
+      << hooks.fileProblems[0];
 }
 
 TEST_F(ProgramFilesTest, LoadTriesTheEightyOneFileWhenThePFileIsEmptyOrMissing) {
@@ -349,10 +353,14 @@ TEST_F(ProgramFilesTest, LoadOfALargeFileStopsAtTheTopOfMemory) {
   load("BIG");
   EXPECT_EQ(report(), Zx81Machine::kReportOk);
   EXPECT_EQ(mem(0xFFFF), big[0xFFFF - 0x4009]);
-  // Loaded as far as memory goes, and the user is told the rest was left out.
-  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  // Loaded as far as memory goes, and the user is told the rest was left out (and, after
+  // that, what is wrong with the system variables of these made-up bytes).
+  ASSERT_GE(hooks.fileProblems.size(), 1u);
   EXPECT_NE(hooks.fileProblems[0].find("60000 bytes; only the first 49143"), std::string::npos)
       << hooks.fileProblems[0];
+  for (std::size_t i = 1; i < hooks.fileProblems.size(); ++i) {
+    EXPECT_EQ(hooks.fileProblems[i].rfind("warning: ", 0), 0u) << hooks.fileProblems[i];
+  }
   EXPECT_EQ(mem(AddressSpace::kGuard), mem(0x0000));
 }
 
@@ -378,6 +386,108 @@ TEST_F(ProgramFilesTest, EmptyNameUsesTheLastNameOrTheArgument) {
   EXPECT_EQ(report(), Zx81Machine::kReportOk);
   EXPECT_EQ(mem(0x4009), 0x03);
   EXPECT_EQ(readWholeFile(dir.file("SAVED.P")).size(), 1u);
+}
+
+// ---- SAVE without a name of its own ----
+
+struct SavePathCase {
+  const char* name;
+  std::string argument;  // the PROGRAM argument, the last name used
+  std::string written;   // relative to programDirectory; empty: refused
+  bool noted;            // told on standard error that it is not the argument's own path
+};
+
+void PrintTo(const SavePathCase& c, std::ostream* out) { *out << c.name; }
+
+class SavePathTest : public ::testing::TestWithParam<SavePathCase> {};
+
+TEST_P(SavePathTest, StaysInsideTheStartDirectory) {
+  const SavePathCase& c = GetParam();
+  const ProgramPath path = savePathFor(c.argument, false, "/start");
+  if (c.written.empty()) {
+    EXPECT_FALSE(path.usable());
+    return;
+  }
+  ASSERT_TRUE(path.usable()) << path.refusal;
+  EXPECT_TRUE(path.location.confined) << "resolved without following links";
+  EXPECT_EQ(path.location.display(), "/start/" + c.written);
+  EXPECT_EQ(!path.note.empty(), c.noted) << path.note;
+  if (c.noted) {
+    EXPECT_NE(path.note.find(replaceFinalExtension(c.argument, "P")), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, SavePathTest,
+    ::testing::Values(SavePathCase{"Climbing", "../games/GAME.P", "GAME.P", true},
+                      SavePathCase{"Absolute", "/home/u/games/frog.p", "frog.P", true},
+                      SavePathCase{"ClimbingInTheMiddle", "games/../../x.81", "x.P", true},
+                      SavePathCase{"Plain", "GAME.P", "GAME.P", false},
+                      SavePathCase{"Subdirectory", "sub/GAME.81", "sub/GAME.P", false},
+                      SavePathCase{"NoExtension", "../demo", "demo.P", true},
+                      SavePathCase{"ATape", "../tapes/GAME.tzx", "GAME.P", true},
+                      SavePathCase{"NamingADirectory", "../games/", "", false},
+                      SavePathCase{"Empty", "", "", false}),
+    [](const ::testing::TestParamInfo<SavePathCase>& info) { return std::string(info.param.name); });
+
+TEST(SavePathTest, ANameFromTheZx81IsResolvedAsForLoad) {
+  const ProgramPath save = savePathFor("SUB/ABC", true, "/start");
+  const ProgramPath load = programPathFor("SUB/ABC", true, "/start", "P");
+  EXPECT_EQ(save.location.display(), load.location.display());
+  EXPECT_EQ(save.note, "");
+  EXPECT_FALSE(savePathFor("../ABC", true, "/start").usable());
+}
+
+// A program that enters the ROM's SAVE past its name step saves under the last name used:
+// started with a PROGRAM outside the start directory, that is the argument. The file it came
+// from stays as it was; the copy goes into the start directory, and LOAD "" still reads the
+// argument.
+TEST_F(ProgramFilesTest, SaveWithTheArgumentsNameWritesNothingOutsideTheStartDirectory) {
+  fs::create_directories(dir.path() / "start");
+  fs::create_directories(dir.path() / "games");
+  const std::string original = dir.file("games/GAME.P");
+  writeWholeFile(original, {0xAA, 0xBB});
+  m.programDirectory = dir.file("start");
+  m.setProgramName(original);
+  setELine(0x400B);
+  poke(0x4009, {0x11, 0x22, 0x33});
+  m.saveTrap();  // no saveNameTrap: the name step was skipped
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(readWholeFile(original), (std::vector<uint8_t>{0xAA, 0xBB}));
+  EXPECT_EQ(readWholeFile(dir.file("start/GAME.P")), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+  ASSERT_EQ(hooks.fileProblems.size(), 1u);
+  EXPECT_NE(hooks.fileProblems[0].find("outside the start directory"), std::string::npos)
+      << hooks.fileProblems[0];
+  EXPECT_NE(hooks.fileProblems[0].find(m.programDirectory + "/GAME.P"), std::string::npos)
+      << hooks.fileProblems[0];
+
+  load("");
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(mem(0x4009), 0xAA) << "LOAD \"\" reads the argument as given";
+}
+
+// An argument inside the start directory is written where it names, but a link on the way
+// cannot lead the SAVE out.
+TEST_F(ProgramFilesTest, SaveWithTheArgumentsNameFollowsNoLinkOutOfTheStartDirectory) {
+  fs::create_directories(dir.path() / "start");
+  fs::create_directories(dir.path() / "games");
+  const std::string original = dir.file("games/GAME.P");
+  writeWholeFile(original, {0xAA});
+  fs::create_directory_symlink(dir.path() / "games", dir.path() / "start" / "link");
+  m.programDirectory = dir.file("start");
+  m.setProgramName("link/GAME.P");
+  setELine(0x4009);
+  mem(0x4009) = 0x11;
+  m.saveTrap();
+  EXPECT_EQ(report(), Zx81Machine::kReportFailed);
+  EXPECT_EQ(readWholeFile(original), std::vector<uint8_t>{0xAA});
+  ASSERT_FALSE(hooks.fileProblems.empty());
+
+  fs::create_directories(dir.path() / "start" / "sub");
+  m.setProgramName("sub/MINE.81");
+  m.saveTrap();
+  EXPECT_EQ(report(), Zx81Machine::kReportOk);
+  EXPECT_EQ(readWholeFile(dir.file("start/sub/MINE.P")), std::vector<uint8_t>{0x11});
 }
 
 // ---- hostile files ----

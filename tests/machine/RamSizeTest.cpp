@@ -144,5 +144,20 @@ TEST(RomRamTest1K, CollapsesTheDisplayFileAndRunsAProgramInTheKilobyte) {
   EXPECT_LT(eLine, 0x4400);
 }
 
+using RamSizeRefusalTest = BareMachineTest;
+
+// A size that is no power of two above 0 would make the copies' loop run for ever (an
+// empty --ram came here as 0): it is refused, and the machine keeps the size it had.
+TEST_F(RamSizeRefusalTest, ASizeThatCannotBeFittedIsRefusedAndChangesNothing) {
+  m.setRamSize(2);
+  for (const int kilobytes : {0, 3, 8, -16, 64, 1024}) {
+    EXPECT_THROW(m.setRamSize(kilobytes), std::invalid_argument) << kilobytes;
+    EXPECT_EQ(m.ramKilobytes(), 2) << kilobytes;
+  }
+  m.resetMachine();
+  m.cpu.writeByte(0x4010, 0x77);
+  EXPECT_EQ(m.cpu.readByte(0x4810), 0x77) << "still 2K, mirrored";
+}
+
 }  // namespace
 }  // namespace zx81::test

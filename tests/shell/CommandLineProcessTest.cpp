@@ -52,6 +52,31 @@ TEST(CommandLineProcess, TheRealRomGetsNoWarning) {
   EXPECT_EQ(run.err, "");
 }
 
+// A ROM the user names that cannot be read ends the run with code 2 before the machine
+// starts; the default Zx81.Rom missing still runs a blank machine, with a message.
+TEST(CommandLineProcess, ANamedRomThatCannotBeReadEndsWithCodeTwo) {
+  const fs::path dir = freshDirectory("named-rom");
+  const ProcessRun named =
+      runEmulator("--headless --rom missing.rom --run-for 0.2", in(dir));
+  EXPECT_EQ(named.exitCode, 2) << named.err;
+  EXPECT_NE(named.err.find("--rom: cannot read \"missing.rom\": No such file or directory"),
+            std::string::npos)
+      << named.err;
+  EXPECT_EQ(named.out, "") << "no credits: the emulator never started";
+
+  const ProcessRun unnamed = runEmulator("--headless --run-for 0.2", in(dir));
+  EXPECT_EQ(unnamed.exitCode, 0) << unnamed.err;
+  EXPECT_NE(unnamed.err.find("cannot read the ZX81 ROM image \"Zx81.Rom\""), std::string::npos)
+      << unnamed.err;
+}
+
+// An empty --ram was taken as 0 KB, and fitting it never ended.
+TEST(CommandLineProcess, AnEmptyRamSizeIsRefusedAtOnce) {
+  const ProcessRun run = runEmulator("--headless --run-for 0.2 --ram ''", "timeout 10 ");
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("--ram: \"\" must be one of"), std::string::npos) << run.err;
+}
+
 struct NoDisplay {
   const char* name;
   const char* environment;
@@ -150,6 +175,28 @@ TEST_F(AutoloadTest, AProgramSavedByACommandWaitsAfterLoading) {
   EXPECT_EQ(text.find("PLAIN RAN\n"), std::string::npos) << text;
   // The program is there: the LIST typed after the load shows it.
   EXPECT_NE(text.find("10 PRINT \"PLAIN RAN\""), std::string::npos) << text << err;
+}
+
+// A program that enters the ROM's SAVE past its name step (here RAND USR of a JP 0x0313
+// poked into its REM line) saves under the last name used: the PROGRAM argument, which
+// lies outside the start directory. The file it came from stays as it was.
+TEST_F(AutoloadTest, ASaveUnderTheArgumentsNameStaysInTheStartDirectory) {
+  makeProgram("10eabc\\ns\"game\"\\n", "GAME.P", 30);
+  const std::string original = slurp(dir / "GAME.P");
+  const fs::path start = dir / "start";
+  fs::create_directories(start);
+  const std::string keys = "o16514,195\\no16515,19\\no16516,3\\nt{shift+enter}l16514\\n";
+  const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) +
+                                         " ../GAME.P -a --type " + quote(keys) + " --run-for 40",
+                                     in(start));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(slurp(dir / "GAME.P"), original) << "the PROGRAM file was rewritten";
+  const std::string saved = slurp(start / "GAME.P");
+  ASSERT_GT(saved.size(), 124u) << run.err;
+  EXPECT_EQ(saved.substr(16514 - 0x4009, 3), std::string("\xC3\x13\x03")) << "the poked code";
+  EXPECT_NE(run.err.find("../GAME.P is outside the start directory, so GAME.P is written"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(AutoloadTest, AOneKilobyteProgramRunsOnTheOneKilobyteMachine) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "host/ScanCodes.h"
+#include "support/ProcessTempDir.h"
 
 namespace zx81 {
 namespace {
@@ -14,6 +19,13 @@ struct Parsed {
   CommandLine options;
   std::string out, err;
 };
+
+// A file of the given bytes in the tests' temporary directory.
+std::string fileOf(const std::string& name, const std::string& bytes) {
+  const std::string path = zx81::test::processTempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
 
 Parsed parse(std::vector<std::string> args) {
   args.insert(args.begin(), "zx81");
@@ -39,11 +51,12 @@ TEST(CommandLine, DefaultsRunTheWindowUnpacedWithZx81Rom) {
 }
 
 TEST(CommandLine, EveryOptionReachesItsField) {
-  const Parsed p = parse({"--rom", "my.rom", "--paced", "--scale", "4", "--fullscreen",
+  const std::string rom = fileOf("my.rom", std::string(8192, '\0'));
+  const Parsed p = parse({"--rom", rom, "--paced", "--scale", "4", "--fullscreen",
                           "--run-for", "2.5", "--screenshot", "s.png", "--type", "a\\n",
                           "--autoload", "--joystick", "cursor", "--ram", "2", "GAME.P"});
   ASSERT_FALSE(p.exit.has_value()) << p.err;
-  EXPECT_EQ(p.options.emulator.romPath, "my.rom");
+  EXPECT_EQ(p.options.emulator.romPath, rom);
   EXPECT_TRUE(p.options.emulator.paced);
   EXPECT_EQ(p.options.scale, 4);
   EXPECT_TRUE(p.options.fullscreen);
@@ -123,7 +136,39 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--screenshot", "shot.bmp"}, "must end in .png"},
         Refusal{{"--screenshot", "png"}, "must end in .png"},
         Refusal{{"--ram", "8"}, "--ram"}, Refusal{{"--joystick", "kempston"}, "--joystick"},
+        // An empty --ram was read as 0 KB, and the machine hung fitting it.
+        Refusal{{"--ram", ""}, "must be one of 1, 2, 4, 16, 32, 48"},
+        Refusal{{"--ram", "0"}, "must be one of 1, 2, 4, 16, 32, 48"},
+        Refusal{{"--ram", " 16"}, "must be one of 1, 2, 4, 16, 32, 48"},
+        Refusal{{"--ram", "16k"}, "must be one of 1, 2, 4, 16, 32, 48"},
+        Refusal{{"--ram", "-16"}, "must be one of 1, 2, 4, 16, 32, 48"},
+        Refusal{{"--ram", "+16"}, "must be one of 1, 2, 4, 16, 32, 48"},
+        Refusal{{"--ram", "0x10"}, "must be one of 1, 2, 4, 16, 32, 48"},
+        Refusal{{"--ram", "016"}, "must be one of 1, 2, 4, 16, 32, 48"},
+        Refusal{{"--screenshot", ""}, "--screenshot: give the name of the .png file"},
+        Refusal{{"--rom", ""}, "--rom: give the name of the ROM image file"},
+        Refusal{{"--rom", "/no such directory/Zx81.Rom"}, "No such file or directory"},
+        Refusal{{"--rom", "/"}, "names a directory, not a file"},
+        Refusal{{""}, "PROGRAM: an empty name names no file"},
         Refusal{{"--autoload"}, "name the PROGRAM"}));
+
+TEST(CommandLine, ANamedRomMustBeAFileThatCanBeRead) {
+  // A named pipe would block the start-up's read: refused without being opened.
+  const std::string pipe = zx81::test::processTempDir() + "/pipe.rom";
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const Parsed refused = parse({"--rom", pipe});
+  EXPECT_EQ(refused.exit, kExitUsage);
+  EXPECT_NE(refused.err.find("pipe.rom\": is a named pipe"), std::string::npos) << refused.err;
+  // Empty or of another size it is still taken (start-up warns about it).
+  for (const std::string& bytes : {std::string(), std::string("x")}) {
+    const Parsed odd = parse({"--rom", fileOf("odd.rom", bytes)});
+    EXPECT_FALSE(odd.exit.has_value()) << odd.err;
+  }
+  // Not named, the ROM is not looked at here: start-up says when Zx81.Rom is missing.
+  const Parsed unnamed = parse({"--run-for", "1"});
+  EXPECT_FALSE(unnamed.exit.has_value()) << unnamed.err;
+}
 
 TEST(CommandLine, ScreenshotNamesEndingInPngInAnyCaseAreTaken) {
   EXPECT_FALSE(parse({"--screenshot", "a/b/Shot.PNG"}).exit.has_value());

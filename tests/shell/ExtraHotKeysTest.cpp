@@ -7,6 +7,7 @@
 #include "PngRead.h"
 #include "ShellFixture.h"
 #include "host/ScanCodes.h"
+#include "support/DebuggerScreenReader.h"
 #include "shell/Autoload.h"
 #include "shell/WindowTitle.h"
 
@@ -134,6 +135,51 @@ TEST_F(ShellTest, F12WhereNothingCanBeWrittenSaysSoAndRunsOn) {
   EXPECT_NO_THROW(emulator->atBlockPoint());
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("screenshot: cannot write zx81-"), std::string::npos) << err;
+}
+
+TEST_F(ShellTest, F12InTheDebuggerWritesTheDebuggerScreen) {
+  InFreshDirectory cwd;
+  start();
+  int step = 0;
+  host.onWait = [&](TestHost& h) {
+    switch (step++) {
+      case 0: h.press(scan::F12); break;
+      case 1: h.release(scan::F12); break;
+      case 2: h.press(scan::Escape); break;  // go
+      default: h.release(scan::Escape); break;
+    }
+    return step < 20;
+  };
+  host.press(scan::F10);
+  emulator->atBlockPoint();
+  host.release(scan::F10);
+  ::testing::internal::CaptureStderr();
+  emulator->runScanLine();  // one step, then the debugger, until Escape
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(state().runMode, RunMode::Normal) << err;
+
+  std::vector<fs::path> made;
+  for (const auto& entry : fs::directory_iterator(cwd.path())) made.push_back(entry.path());
+  ASSERT_EQ(made.size(), 1u) << err;
+  EXPECT_NE(err.find("screenshot written to " + made[0].filename().string()), std::string::npos)
+      << err;
+  const RgbPicture picture = readPng(made[0].string());
+  ASSERT_EQ(picture.error, "");
+  ASSERT_EQ(picture.width, 320);
+  FrameMemory shown{};
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      for (int index = 0; index < 256; ++index) {
+        if (vgaPalette()[index] == picture.at(x, y)) {
+          shown[y * 320 + x] = static_cast<uint8_t>(index);
+          break;
+        }
+      }
+    }
+  }
+  const DebuggerScreenReader screen(shown);
+  EXPECT_EQ(screen.text(0, 14, 12), "Z80 DEBUGGER");
+  EXPECT_EQ(screen.text(10, 1, 2), "PC");
 }
 
 // Pause, then what the test does while paused, then Pause again.

@@ -1,0 +1,24 @@
+#pragma once
+
+// What a loaded program image's system variables say about it. The ROM takes any bytes;
+// these checks only tell the user when the pointers that hold the memory together cannot
+// describe the file (a damaged or truncated file, or one of some other machine).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zx81 {
+
+// The system variables run from 0x4009 to the program area at 0x407D.
+inline constexpr uint16_t kProgramImageStart = 0x4009;
+inline constexpr uint16_t kProgramArea = 0x407D;
+
+// What is wrong with D_FILE, VARS and E_LINE of an image of `count` bytes loaded from
+// 0x4009, one sentence each; empty when nothing is. In order they must be: the program
+// area, D_FILE, VARS, E_LINE; D_FILE and VARS inside the loaded bytes, and E_LINE no further
+// than just past them (many files stop before E_LINE's own byte).
+std::vector<std::string> systemVariableProblems(const uint8_t* image, std::size_t count);
+
+}  // namespace zx81
