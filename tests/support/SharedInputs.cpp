@@ -24,13 +24,15 @@ bool sharedInputsRequired() {
 std::string missingSharedInput(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_regular_file(path, error)) return "";
+  const std::string shown = std::filesystem::path(path).lexically_normal().string();
+  const std::string supply =
+      "set ZX81_SHARED_DIR to the folder that holds roms/Zx81.Rom and programs/ "
+      "(README, \"Running the tests\")";
   if (sharedInputsRequired()) {
-    return "missing " + path + ", and ZX81_REQUIRE_ROM (scripts/test.sh --require-rom) wants "
-           "every test to run: set ZX81_SHARED_DIR to the folder that holds roms/Zx81.Rom and "
-           "programs/";
+    return "no " + shown + ", and ZX81_REQUIRE_ROM (scripts/test.sh --require-rom) wants every "
+           "test to run: " + supply;
   }
-  return "skipped: no " + path + "; set ZX81_SHARED_DIR to the folder that holds "
-         "roms/Zx81.Rom and programs/ (README, \"Running the tests\")";
+  return "no " + shown + ": " + supply;
 }
 
 }  // namespace zx81::test
