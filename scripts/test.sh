@@ -28,23 +28,23 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZX81_BUILD_TESTS=ON >/dev/null
 shared="${ZX81_SHARED_DIR:-$(sed -n 's/^ZX81_SHARED_DIR:[A-Z]*=//p' build/CMakeCache.txt)}"
 shared="$(realpath -m "$shared")"
 missing=""
-[[ -f "$shared/roms/Zx81.Rom" ]] || missing="the ZX81 ROM $shared/roms/Zx81.Rom"
+[[ -f "$shared/roms/Zx81.Rom" ]] || missing="ZX81 ROM at $shared/roms/Zx81.Rom"
 if [[ -z "$missing" ]] && ! compgen -G "$shared/programs/*.p" >/dev/null; then
-  missing="the sample programs $shared/programs/*.p"
+  missing="sample programs at $shared/programs/*.p"
 fi
-note=""
+supply="set ZX81_SHARED_DIR to the folder that holds roms/Zx81.Rom and programs/ (README, \"Running the tests\")"
 if [[ -n "$missing" ]]; then
-  supply="set ZX81_SHARED_DIR to the folder that holds roms/Zx81.Rom and programs/ (README, \"Running the tests\")"
   if [[ "${ZX81_REQUIRE_ROM:-0}" != 0 ]]; then
     echo "test.sh: no $missing, and --require-rom wants every test to run: $supply" >&2
     exit 1
   fi
-  note="test.sh: no $missing: the tests that need it were skipped; to run them, $supply"
-  echo "$note" >&2
+  echo "test.sh: no $missing: the tests that need it will be skipped" >&2
 fi
 
 cmake --build build -j"$(nproc)"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 scripts/sanitize.sh
 scripts/fuzz.sh --runs 4000
-[[ -z "$note" ]] || echo "$note" >&2
+if [[ -n "$missing" ]]; then
+  echo "test.sh: no $missing: the tests that need it were skipped; to run them, $supply" >&2
+fi
