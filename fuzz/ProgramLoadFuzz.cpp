@@ -21,10 +21,12 @@ using namespace zx81;
 
 namespace {
 
-// The ROM from the shared inputs (or $ZX81_ROM); without it the run is over empty memory.
+// $ZX81_ROM, else the ROM of the shared inputs ($ZX81_SHARED_DIR or the configured folder);
+// without it the run is over empty memory.
 std::string romPath() {
   if (const char* rom = std::getenv("ZX81_ROM")) return rom;
-  return std::string(ZX81_SHARED_DIR) + "/roms/Zx81.Rom";
+  const char* shared = std::getenv("ZX81_SHARED_DIR");
+  return std::string(shared && *shared ? shared : ZX81_SHARED_DIR) + "/roms/Zx81.Rom";
 }
 
 struct Snapshot {

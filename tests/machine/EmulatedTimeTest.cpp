@@ -101,6 +101,7 @@ class FrameRateTest : public ::testing::TestWithParam<RateCase> {};
 // A frame is 310 scan lines of 208 T-states here (real PAL: 310 of about 207), 50.4 a
 // second, with the text-row trap and without it.
 TEST_P(FrameRateTest, FramesCountFiftyAnEmulatedSecondWithAndWithoutTheTrap) {
+  ZX81_REQUIRE_ROM();
   const RateCase& c = GetParam();
   double rates[2] = {};
   for (const bool trap : {true, false}) {
@@ -125,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameRateTest, ::testing::ValuesIn(kRateCases),
                          });
 
 TEST(EmulatedTime, PauseTwoHundredFiftyLastsFiveSecondsWithAndWithoutTheTrap) {
+  ZX81_REQUIRE_ROM();
   for (const bool trap : {true, false}) {
     SCOPED_TRACE(trap ? "with the trap" : "line by line");
     TimedMachine t(trap);
@@ -139,6 +141,7 @@ TEST(EmulatedTime, PauseTwoHundredFiftyLastsFiveSecondsWithAndWithoutTheTrap) {
 // 10 FOR A=1 TO 100 / 20 PRINT A; / 30 NEXT A: a real ZX81 took about 36.7 s in SLOW mode
 // and a little over 10 s in FAST mode by a published stopwatch timing.
 TEST(EmulatedTime, CountingToAHundredTakesAboutAsLongAsOnARealZx81) {
+  ZX81_REQUIRE_ROM();
   TimedMachine t(true);
   ASSERT_TRUE(t.boot());
   t.runner->type("10FA=1^4100\n20PA;\n30NA\n");

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargeRamTest, ::testing::Values(16, 32, 48),
 class RomRamTest : public ::testing::TestWithParam<std::pair<int, uint16_t>> {};
 
 TEST_P(RomRamTest, TheRomFindsTheFittedRam) {
-  if (!std::filesystem::exists(sharedRomPath())) GTEST_SKIP() << "no ROM";
+  ZX81_REQUIRE_ROM();
   MachineRunner runner;
   runner.machine.setRamSize(GetParam().first);
   runner.reset();
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RomRamTest,
                          [](const auto& info) { return std::to_string(info.param.first) + "K"; });
 
 TEST(RomRamTest1K, CollapsesTheDisplayFileAndRunsAProgramInTheKilobyte) {
-  if (!std::filesystem::exists(sharedRomPath())) GTEST_SKIP() << "no ROM";
+  ZX81_REQUIRE_ROM();
   MachineRunner runner;
   runner.machine.setRamSize(1);
   runner.reset();

@@ -48,6 +48,7 @@ std::vector<uint8_t> patternedRom(std::size_t size) {
 }
 
 TEST_F(ResetTest, RealRomIsPatchedWhileItsMirrorKeepsTheFileBytes) {
+  ZX81_REQUIRE_ROM();
   m->romPath = sharedRomPath();
   m->resetMachine();
   const std::vector<uint8_t> rom = readWholeFile(sharedRomPath());

@@ -180,12 +180,9 @@ TEST_F(RomFilesTest, LoadWithAnEmptyNameReadsTheArgumentOrItsEightyOneTwin) {
   EXPECT_EQ(runner->screenText()[0], "ONE") << runner->screen();
 }
 
-std::string sharedProgram(const char* name) {
-  return std::string(ZX81_SHARED_DIR) + "/programs/" + name;
-}
-
 TEST_F(RomTest, FroggingLoadsThroughTheArgumentAndRuns) {
-  m.setProgramName(sharedProgram("frogging.p"));
+  ZX81_REQUIRE_SAMPLE("frogging.p");
+  m.setProgramName(sampleProgramPath("frogging.p"));
   boot();
   runner->type("J\"\"\n");
   waitFor("0/0");
@@ -196,7 +193,8 @@ TEST_F(RomTest, FroggingLoadsThroughTheArgumentAndRuns) {
 }
 
 TEST_F(RomTest, DignutLoadsThroughTheArgumentAndRuns) {
-  m.setProgramName(sharedProgram("dignut.p"));
+  ZX81_REQUIRE_SAMPLE("dignut.p");
+  m.setProgramName(sampleProgramPath("dignut.p"));
   boot();
   runner->type("J\"\"\n");
   waitFor("0/0");

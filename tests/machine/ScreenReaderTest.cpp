@@ -7,6 +7,7 @@ namespace {
 
 // Cells drawn with the ROM's character set read back as their codes and text.
 TEST(ScreenReaderTest, ReadsDrawnCellsBackAsCodesAndText) {
+  ZX81_REQUIRE_ROM();
   KeyStateTable keys{};
   CountingHooks hooks;
   auto m = std::make_unique<Zx81Machine>(keys, hooks);

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Files, OddRomTest,
                          [](const auto& info) { return std::to_string(info.param.bytes) + "Bytes"; });
 
 TEST(CommandLineProcess, TheRealRomGetsNoWarning) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) + " --run-for 0.5");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
@@ -128,7 +128,7 @@ TEST(CommandLineProcess, HelpListsEveryHotKeyAndWhatItDoes) {
 class AutoloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+    ZX81_REQUIRE_ROM();
     dir = freshDirectory("autoload");
   }
   // Types the keys on a fresh machine in dir, so that the program saves itself there.
@@ -219,7 +219,7 @@ std::string firstLineAfter(const std::string& options, const std::string& keys, 
 }
 
 TEST(CommandLineProcess, TheCursorJoystickTypesDigitsFromTheArrowKeysAndRightCtrl) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   // PRINT, then left down up right fire: 5 6 7 8 0.
   const std::string keys = "p{left}{down}{up}{right}{rctrl}\\n";
   EXPECT_EQ(firstLineAfter("--joystick cursor", keys, 8), "56780");
@@ -236,7 +236,7 @@ class RamOptionTest : public ::testing::TestWithParam<RamTop> {};
 
 // PRINT PEEK 16388+256*PEEK 16389: RAMTOP as the ROM's memory test left it.
 TEST_P(RamOptionTest, TheRomsMemoryTestFindsTheFittedRam) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   EXPECT_EQ(firstLineAfter("--ram " + std::to_string(GetParam().kilobytes),
                            "p{shift+enter}o16388+256{shift+b}{shift+enter}o16389\\n", 16),
             GetParam().ramTop);

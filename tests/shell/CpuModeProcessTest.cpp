@@ -23,7 +23,7 @@ ProcessRun pointDisplayIntoRom(const std::string& mode, const std::string& shot)
 }
 
 TEST(CpuModeProcess, FullModeRunsADisplayFileThroughPrefixedRomBytes) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const std::string shot = tempPath("cpu-full.png");
   const ProcessRun run = pointDisplayIntoRom("full", shot);
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -36,7 +36,7 @@ TEST(CpuModeProcess, FullModeRunsADisplayFileThroughPrefixedRomBytes) {
 }
 
 TEST(CpuModeProcess, StrictModeOpensTheDebuggerAtTheFdPrefix) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const ProcessRun run = pointDisplayIntoRom("strict", tempPath("cpu-strict.png"));
   EXPECT_EQ(run.exitCode, 3) << run.err;
   EXPECT_NE(run.err.find("opcode without an instruction, PC now 0x8003"), std::string::npos) << run.err;

@@ -2,6 +2,7 @@
 
 #include "ShellFixture.h"
 #include "shell/FramePacing.h"
+#include "support/SharedInputs.h"
 
 namespace zx81::testing {
 namespace {
@@ -21,7 +22,7 @@ TEST(FramePacing, AFrameIsDueSixtyFourMicrosecondsAScanLineAfterTheTick) {
 
 class PacedFramesTest : public ShellTest {
  protected:
-  static std::string rom() { return std::string(ZX81_SHARED_DIR) + "/roms/Zx81.Rom"; }
+  static std::string rom() { return zx81::test::sharedRomPath(); }
   void run(double seconds) {
     for (uint64_t lines = 0; lines < static_cast<uint64_t>(seconds * 15625); lines += 256) {
       for (int i = 0; i < 256; ++i) emulator->runScanLine();
@@ -33,7 +34,7 @@ class PacedFramesTest : public ShellTest {
 // With the ROM at its prompt, paced: every frame reaches the host, each at its own time
 // on the host's clock (a millisecond per idle here, a tick every 49 of them).
 TEST_F(PacedFramesTest, EveryFrameIsShownAtItsOwnTime) {
-  if (!std::filesystem::exists(rom())) GTEST_SKIP() << "no ROM at " << rom();
+  ZX81_REQUIRE_ROM();
   options.romPath = rom();
   options.paced = true;
   host.idlesPerTick = 49;
@@ -50,7 +51,7 @@ TEST_F(PacedFramesTest, EveryFrameIsShownAtItsOwnTime) {
 }
 
 TEST_F(PacedFramesTest, UnpacedShowsNoFrameOfItsOwnAccord) {
-  if (!std::filesystem::exists(rom())) GTEST_SKIP() << "no ROM at " << rom();
+  ZX81_REQUIRE_ROM();
   options.romPath = rom();
   start();
   run(4);

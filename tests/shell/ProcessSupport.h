@@ -19,6 +19,7 @@
 #include "PngRead.h"
 #include "support/ProcessTempDir.h"
 #include "support/ScreenReader.h"
+#include "support/SharedInputs.h"
 
 namespace zx81::testing {
 
@@ -68,7 +69,7 @@ inline std::string tempPath(const std::string& name) {
   return (dir / name).string();
 }
 
-inline std::string sharedRom() { return std::string(ZX81_SHARED_DIR) + "/roms/Zx81.Rom"; }
+inline std::string sharedRom() { return zx81::test::sharedRomPath(); }
 
 // The screenshot as ZX81 text: black pixels are ink, the character set comes from the ROM
 // file.

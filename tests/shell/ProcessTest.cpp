@@ -76,7 +76,7 @@ TEST(Process, OutputIntoAPipeNobodyReadsDoesNotEndTheRun) {
 }
 
 TEST(Process, RealRomShowsTheUnpacedRedBorderAroundWhitePaper) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const std::string shot = tempPath("rom.png");
   // The ROM shows its first cursor about 2.2 emulated seconds after the reset.
   const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) +
@@ -116,7 +116,7 @@ std::vector<std::string> typedSumScreen(const std::string& options, const std::s
 }
 
 TEST(Process, TypedSumIsPrintedByTheRom) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const std::vector<std::string> lines = typedSumScreen("--headless", "");
   ASSERT_EQ(lines.size(), 24u);
   EXPECT_EQ(lines[0], "4");
@@ -126,7 +126,7 @@ TEST(Process, TypedSumIsPrintedByTheRom) {
 // The window host under a virtual X server: keys typed through it reach the ROM, the
 // picture reaches its frame, and the program ends normally.
 TEST(Process, WindowUnderXvfbShowsTheSameSum) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
   const std::vector<std::string> lines =
       typedSumScreen("--scale 2", "xvfb-run -a -s '-screen 0 1024x768x24' ");
@@ -136,7 +136,7 @@ TEST(Process, WindowUnderXvfbShowsTheSameSum) {
 }
 
 TEST(Process, TypedProgramIsListedAndRun) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const std::string shot = tempPath("program.png");
   // 10 FOR I=1 TO 3 / 20 PRINT I;"(";I*I;")" / 30 NEXT I / RUN
   const ProcessRun run = runEmulator(
@@ -182,7 +182,7 @@ TEST(Process, ScreenshotIsNotWrittenThroughAPlantedTemporaryLink) {
 // Beyond the file size limit the kernel sends SIGXFSZ, which would end the process: the
 // SAVE fails instead, says why, and the emulator runs on.
 TEST(Process, SaveBeyondTheFileSizeLimitFailsAndTheEmulatorRunsOn) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const fs::path dir = fs::path(tempPath("limited"));
   fs::create_directories(dir);
   // A REM line makes the program longer than the 1 KB limit, which leaves room for the

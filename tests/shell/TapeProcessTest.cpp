@@ -30,7 +30,7 @@ namespace zx81::testing {
 namespace {
 
 TEST(TapeProcess, ATapeSavedByTheEmulatorLoadsBackAtBothSpeeds) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   for (const char* format : {"tzx", "wav"}) {
     SCOPED_TRACE(format);
     const std::string tape = tempPath(std::string("saved.") + format);
@@ -102,7 +102,7 @@ TEST(TapeProcess, AnUpsideDownSineRecordingLoadsAtBothSpeeds) {
 }
 
 TEST(TapeProcess, AFileThatIsNoTapeIsReportedAndLoadSaysD) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const std::string tape = tempPath("empty.tzx");
   { std::ofstream create(tape); }
   const std::string shot = tempPath("no-tape.png");

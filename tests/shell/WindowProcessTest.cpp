@@ -72,7 +72,7 @@ echo "exit $?"
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+    ZX81_REQUIRE_ROM();
     if (!haveWindowTools()) GTEST_SKIP() << "no xvfb-run or xdotool";
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     dir = fs::path(zx81::test::processTempDir()) / ("window-" + name);
@@ -127,7 +127,8 @@ TEST_F(WindowTest, F12WritesAScreenshotIntoTheCurrentDirectoryAndSaysSo) {
 }
 
 TEST_F(WindowTest, TheTitleNamesTheProgramTheSpeedAndThePause) {
-  const std::string program = std::string(ZX81_SHARED_DIR) + "/programs/frogging.p";
+  ZX81_REQUIRE_SAMPLE("frogging.p");
+  const std::string program = zx81::test::sampleProgramPath("frogging.p");
   const WindowRun run = runWindow("--paced " + rom() + " " + quote(program),
                                   "title_is 'zx81 - frogging.p - paced'\n"
                                   "tap F3; title_is 'zx81 - frogging.p - unpaced'\n"

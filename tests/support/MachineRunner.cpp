@@ -7,7 +7,13 @@
 
 namespace zx81::test {
 
-std::string sharedRomPath() { return std::string(ZX81_SHARED_DIR) + "/roms/Zx81.Rom"; }
+namespace {
+
+// Records the skip (or failure) in the current test; a constructor cannot return through
+// the macro itself.
+void requireSharedRom() { ZX81_REQUIRE_ROM(); }
+
+}  // namespace
 
 void TestHooks::presentFrame() {
   ++framesPresented;
@@ -23,6 +29,7 @@ MachineRunner::MachineRunner(const std::string& romPath) : machine(keys, hooks) 
   hooks.machine = &machine;
   machine.romPath = romPath;
   reset();
+  if (romPath == sharedRomPath()) requireSharedRom();
 }
 
 void MachineRunner::reset() {

@@ -13,6 +13,7 @@
 
 #include "host/Host.h"
 #include "machine/Zx81Machine.h"
+#include "support/SharedInputs.h"
 
 namespace zx81::test {
 
@@ -25,8 +26,6 @@ inline constexpr uint32_t kKeyReleaseLines = 8 * kScanLinesPerFrame;
 // The ROM lists the program again after a NEWLINE: a screen full of lines takes it two
 // seconds.
 inline constexpr uint32_t kFramesAfterNewline = 125;
-
-std::string sharedRomPath();
 
 struct IllegalInstructionStop : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -47,7 +46,8 @@ class TestHooks : public MachineHooks {
 
 class MachineRunner {
  public:
-  // Resets the machine with the given ROM and builds its keyboard rows.
+  // Resets the machine with the given ROM and builds its keyboard rows. Made for a test
+  // with the shared ROM, it skips the test when that ROM is missing (see SharedInputs.h).
   explicit MachineRunner(const std::string& romPath = sharedRomPath());
 
   KeyStateTable keys{};

@@ -47,6 +47,7 @@ TEST(TapeFiles, KindsComeFromTheExtension) {
 class RecorderRoundTrip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RecorderRoundTrip, SampleProgramsComeBackByteForByte) {
+  for (const std::string& file : test::samplePrograms()) ZX81_REQUIRE_SAMPLE(file);
   const std::string path = processTempDir() + "round." + GetParam();
   std::filesystem::remove(path);
   std::string error;
@@ -119,6 +120,7 @@ TEST(TapeCapacity, SeventeenSavesOf16KOnOneTapeReadBackToTheLast) {
 }
 
 TEST(TapeFiles, AWavWithNoiseOffsetAndLessVolumeStillDecodes) {
+  ZX81_REQUIRE_SAMPLE("frogging.p");
   const std::vector<uint8_t> program = readBytes(sampleProgram("frogging.p"));
   const Tape clean = zx81TapeOfProgram(zx81NameOf("FROG"), program);
   std::vector<int16_t> samples = renderAudio(clean, kAudioSaveRate);
@@ -219,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ShapedRecording,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(TapeFiles, ProgramFilesBecomeTheRomsSaveSignal) {
+  ZX81_REQUIRE_SAMPLE("dignut.p");
   const std::string path = sampleProgram("dignut.p");
   Tape tape;
   std::string error;

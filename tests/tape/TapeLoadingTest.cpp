@@ -129,6 +129,7 @@ class TapeRoundTrip : public TapeLoading, public ::testing::WithParamInterface<L
 // gives the bytes the ROM takes of the file: those below its E_LINE.
 TEST_P(TapeRoundTrip, LoadsTheSampleByteForByte) {
   const LoadCase& c = GetParam();
+  ZX81_REQUIRE_SAMPLE(c.program);
   const std::vector<uint8_t> expected = test::belowELine(readBytes(sampleProgram(c.program)));
   insertFile(recordedSample(c.program, c.format));
   m.realTimeTape = c.realTime;
@@ -152,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(TapeLoading, RealTimeLoadTakesAsLongAsTheSignalLasts) {
+  ZX81_REQUIRE_SAMPLE("frogging.p");
   const std::vector<uint8_t> expected = test::belowELine(readBytes(sampleProgram("frogging.p")));
   insertFile(recordedSample("frogging.p", "wav"));
   m.realTimeTape = true;
@@ -171,6 +173,8 @@ TEST_F(TapeLoading, RealTimeLoadTakesAsLongAsTheSignalLasts) {
 }
 
 TEST_F(TapeLoading, ATapeOfSeveralProgramsPlaysOnFromWhereTheLastLoadStopped) {
+  ZX81_REQUIRE_SAMPLE("frogging.p");
+  ZX81_REQUIRE_SAMPLE("dignut.p");
   const std::vector<uint8_t> frog = readBytes(sampleProgram("frogging.p"));
   const std::vector<uint8_t> dig = readBytes(sampleProgram("dignut.p"));
   Tape tape;
@@ -194,6 +198,7 @@ TEST_F(TapeLoading, ATapeOfSeveralProgramsPlaysOnFromWhereTheLastLoadStopped) {
 }
 
 TEST_F(TapeLoading, RealTimeLoadsPlayOnFromWhereTheLastStopped) {
+  ZX81_REQUIRE_SAMPLE("frogging.p");
   const std::vector<uint8_t> one = readBytes(sampleProgram("frogging.p"));
   std::vector<uint8_t> two = one;
   two[0x407D - 0x4009 + 6] ^= 1;  // a byte of the program lines, so the two can be told apart
@@ -278,6 +283,7 @@ TEST_F(TapeLoading, SaveAlsoRecordsEveryProgramOnTheTape) {
 }
 
 TEST_F(TapeLoading, ABurstOutsideTheEncodingIsReportedAndTheRomReadsItItself) {
+  ZX81_REQUIRE_SAMPLE("frogging.p");
   const std::vector<uint8_t> frog = test::belowELine(readBytes(sampleProgram("frogging.p")));
   Tape tape;
   appendZx81Recording(tape, zx81NameOf("FROG"), frog.data(), 100);
@@ -334,6 +340,7 @@ class BadTapeLoad : public TapeLoading, public ::testing::WithParamInterface<Bad
 
 TEST_P(BadTapeLoad, SaysWhyAndReportsD) {
   const BadTape& c = GetParam();
+  if (c.make == truncated) ZX81_REQUIRE_SAMPLE("frogging.p");
   insert(c.make());
   m.realTimeTape = c.realTime;
   boot();
@@ -372,6 +379,7 @@ TEST_F(TapeLoading, ATapeThatCouldNotBeReadMakesLoadReportD) {
 // With 1K fitted, LOAD at once from a tape stores what the kilobyte holds, as a program
 // file's LOAD does, says what was left out, and every copy of the kilobyte shows it.
 TEST_F(TapeLoading, AnInstantLoadIntoOneKilobyteFillsOnlyTheRamAndItsCopies) {
+  ZX81_REQUIRE_SAMPLE("dignut.p");
   m.setRamSize(1);
   runner->reset();
   boot();

@@ -11,6 +11,7 @@
 
 #include "machine/tape/Tape.h"
 #include "support/ProcessTempDir.h"
+#include "support/SharedInputs.h"
 
 namespace zx81::test {
 
@@ -24,9 +25,8 @@ inline void writeBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string sampleProgram(const std::string& name) {
-  return std::string(ZX81_SHARED_DIR) + "/programs/" + name;
-}
+// A test that reads one starts with ZX81_REQUIRE_SAMPLE(name).
+inline std::string sampleProgram(const std::string& name) { return sampleProgramPath(name); }
 
 inline const std::vector<std::string>& samplePrograms() {
   static const std::vector<std::string> names = {"frogging.p", "dignut.p"};

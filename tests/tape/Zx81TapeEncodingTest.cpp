@@ -31,6 +31,7 @@ TEST(Zx81TapeEncoding, ABitIsFourOrNinePulsesAndAByteLastsAbout26Ms) {
 }
 
 TEST(Zx81TapeEncoding, SampleProgramsDecodeAsTheyWereEncoded) {
+  for (const std::string& file : test::samplePrograms()) ZX81_REQUIRE_SAMPLE(file);
   for (const std::string& file : test::samplePrograms()) {
     SCOPED_TRACE(file);
     const std::vector<uint8_t> bytes = readBytes(sampleProgram(file));

@@ -89,7 +89,7 @@ TEST_F(OffscreenSdl, TheFullscreenToggleNeedsAWindow) {
 // A program that saved itself from its own line, made with the ROM; dropped on the window,
 // it is loaded and runs without a key from the user.
 TEST_F(OffscreenSdl, ADroppedSelfStartingProgramRuns) {
-  if (!fs::exists(test::sharedRomPath())) GTEST_SKIP() << "no ROM";
+  ZX81_REQUIRE_ROM();
   const fs::path dir = fs::path(test::processTempDir()) / "drop";
   fs::remove_all(dir);
   fs::create_directories(dir);
