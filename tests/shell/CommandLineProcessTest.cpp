@@ -90,7 +90,10 @@ class NoDisplayTest : public ::testing::TestWithParam<NoDisplay> {};
 TEST_P(NoDisplayTest, EndsWithCodeOneAndPointsToHeadless) {
   const std::string launcher =
       std::string("env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY ") + GetParam().environment + " ";
-  const ProcessRun run = runEmulator("--rom " + quote(sharedRom()) + " --run-for 1", launcher);
+  // The window fails before the ROM matters: a blank image stands in for it.
+  const fs::path rom = fs::path(zx81::test::processTempDir()) / "blank-8k.rom";
+  std::ofstream(rom, std::ios::binary) << std::string(8192, '\0');
+  const ProcessRun run = runEmulator("--rom " + quote(rom.string()) + " --run-for 1", launcher);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
