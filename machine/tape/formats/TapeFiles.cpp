@@ -11,9 +11,6 @@
 
 namespace zx81 {
 
-namespace {
-
-
 std::string lowerExtension(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   const std::size_t dot = path.rfind('.');
@@ -22,6 +19,8 @@ std::string lowerExtension(const std::string& path) {
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension;
 }
+
+namespace {
 
 // Whole regular files only (through the safe file access), and not of absurd size; a
 // missing file is not an error here (exists is false).

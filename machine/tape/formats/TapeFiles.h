@@ -14,6 +14,8 @@ namespace zx81 {
 
 enum class TapeFileKind { ProgramFile, Tzx, Audio, Other };
 
+// The extension of the file name in path, in lower case ("" when it has none).
+std::string lowerExtension(const std::string& path);
 TapeFileKind tapeFileKind(const std::string& path);
 inline bool isTapeImage(const std::string& path) {
   const TapeFileKind kind = tapeFileKind(path);

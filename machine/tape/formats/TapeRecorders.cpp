@@ -24,15 +24,6 @@ namespace {
 
 constexpr uint16_t kTzxPauseMs = 1000;
 
-std::string lowerExtension(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
-}
-
 class LockedRecorder : public TapeRecorder {
  public:
   explicit LockedRecorder(std::string path) : path_(std::move(path)) {}

@@ -1,3 +1,4 @@
+#include "machine/tape/formats/LittleEndian.h"
 #include "machine/tape/formats/TzxStructure.h"
 
 #include <cstdio>
@@ -122,15 +123,6 @@ bool entriesFit(const uint8_t* b, uint64_t length, std::size_t header) {
     at += header + b[at + header - 1];
   }
   return at <= length;
-}
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
 }
 
 // A spelt-out pilot longer than this many bytes of stream is refused rather than built.

@@ -1,3 +1,4 @@
+#include "machine/tape/formats/LittleEndian.h"
 #include "machine/tape/formats/TzxTape.h"
 
 #include <libspectrum.h>
@@ -67,15 +68,6 @@ constexpr char kSignature[] = "ZXTape!\x1A";
 
 uint16_t tzxTStates(uint32_t zx81TStates) {
   return static_cast<uint16_t>((uint64_t{zx81TStates} * 14 + 6) / 13);
-}
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
 }
 
 }  // namespace
