@@ -102,9 +102,9 @@ void Emulator::atBlockPoint() {
   if (std::string dropped = host_.takeDroppedFile(); !dropped.empty()) {
     loadDroppedProgram(dropped);
   }
-  if (script_ != nullptr) script_->advance(256, host_.keyStates);
+  if (script_ != nullptr) script_->advance(256, host_.keyStates, machine_);
   if (autoload_ != nullptr) {
-    autoload_->advance(256, host_.keyStates);
+    autoload_->advance(256, host_.keyStates, machine_);
     if (autoload_->finished()) autoload_.reset();
   }
   machine_.rebuildKeyboardRows();
