@@ -297,8 +297,9 @@ bool KeyScript::due(const Event& event, const Zx81Machine& machine) const {
       if (rows_ == 0 || held >= timing_.maxHoldLines) return held >= event.delayLines;
       const uint64_t scans = reads.romScans - atPress_.romScans;
       if (pressedWhileListening_) {
-        // The scan after the one that made the key valid finds it taken.
-        if (reads.lastTakenScan >= atPress_.romScans + 3) return true;
+        // The scan after the one that made the key valid finds it taken; the scan counted
+        // at the press may still have read the key down.
+        if (reads.lastTakenScan >= atPress_.romScans + 2) return true;
         if (scans >= kScansToTakeAKey) return true;
         return false;
       }

@@ -160,6 +160,17 @@ TEST_F(AutoloadTest, AOneKilobyteProgramRunsOnTheOneKilobyteMachine) {
   EXPECT_EQ(text.rfind("ONEK RAN\n", 0), 0u) << text << err;
 }
 
+// Saved from 2K with 1,250 bytes of variables and a collapsed display file: the first key
+// typed after loading it keeps the ROM busy for two seconds, expanding the display file a
+// character at a time under the variables. The NEWLINE of RUN must wait for it.
+TEST_F(AutoloadTest, KeysTypedWhileTheRomIsBusyAreNotLost) {
+  makeProgram("10 p\"busy ran\"\\nda{shift+i}250{shift+o}\\n"
+              "s{wait 1}\"{wait 1}b{wait 1}u{wait 1}s{wait 1}y{wait 1}\"{wait 1}\\n",
+              "BUSY.P", 40, "--ram 2");
+  const std::string text = screenAfter("-a BUSY.P --type 'r\\n'", 60);
+  EXPECT_EQ(text.rfind("BUSY RAN\n", 0), 0u) << text << err;
+}
+
 // The first screen line after typing keys headless for some seconds.
 std::string firstLineAfter(const std::string& options, const std::string& keys, double seconds) {
   const std::string shot = tempPath("first-line.png");
