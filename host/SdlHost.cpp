@@ -228,11 +228,11 @@ void SdlHost::pumpEvents() {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const uint8_t state = event.type == SDL_KEYDOWN ? 0x80 : 0;
-        const uint8_t code = scanCodeFromUsbUsage(event.key.keysym.scancode);
-        if (code != 0) keyStates[code] = state;
-        const uint8_t extra = extraScanCodeFromUsbUsage(event.key.keysym.scancode);
-        if (extra != 0) keyStates[extra] = state;
+        // The keyboard's own repeat is not a new press: the key is still down.
+        if (event.key.repeat != 0) break;
+        const bool down = event.type == SDL_KEYDOWN;
+        keyEvent(scanCodeFromUsbUsage(event.key.keysym.scancode), down);
+        keyEvent(extraScanCodeFromUsbUsage(event.key.keysym.scancode), down);
         break;
       }
       case SDL_DROPFILE:
@@ -279,6 +279,7 @@ bool SdlHost::waitForInput() {
   pumpEvents();
   // A closed window ends any wait the way Escape ends the main loop.
   if (quitRequested_) throw ProgramExit{0};
+  if (applyQueuedKey()) return true;
   if (inputScript != nullptr && inputScript->skipToNextEvent(keyStates)) return true;
   SDL_Delay(2);
   return true;

@@ -52,6 +52,7 @@ void Emulator::startUp() {
     machine_.tapeRecorder = tapeRecorder_.get();
   }
   host_.installKeyboardHandler();
+  host_.queueKeys = true;
   machine_.state.speedSetting = options_.paced ? kSpeedPaced : kSpeedUnpaced;
   initVideo();
   machine_.resetMachine();
@@ -99,6 +100,7 @@ void Emulator::atBlockPoint() {
     throw ProgramExit{0};
   }
   host_.pollEvents();
+  keyLatch_.step(host_, machine_, 256);
   if (std::string dropped = host_.takeDroppedFile(); !dropped.empty()) {
     loadDroppedProgram(dropped);
   }

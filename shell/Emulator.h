@@ -12,6 +12,7 @@
 #include "host/Host.h"
 #include "machine/Zx81Machine.h"
 #include "shell/FramePacing.h"
+#include "shell/KeyLatch.h"
 #include "shell/KeyScript.h"
 #include "shell/WindowTitle.h"
 
@@ -113,6 +114,7 @@ class Emulator final : public MachineHooks {
   bool paused_ = false;
   bool inDebugger_ = false;
   FramePacing framePacing_;
+  KeyLatch keyLatch_;  // the keyboard's changes, in step with the machine
 };
 
 }  // namespace zx81

@@ -114,5 +114,46 @@ TEST_F(OffscreenSdl, ADroppedSelfStartingProgramRuns) {
   EXPECT_EQ(lines[0], "DROP RAN") << test::joinScreenText(lines);
 }
 
+// Runs the emulator's main loop for some emulated seconds.
+void runFor(Emulator& emulator, double seconds) {
+  const uint64_t lines = static_cast<uint64_t>(seconds * kScanLinesPerSecond);
+  for (uint64_t i = 0; i < lines; ++i) {
+    emulator.runScanLine();
+    if ((emulator.machine().state.scanLineCounter & 255) == 0) emulator.atBlockPoint();
+  }
+}
+
+void pushKey(SDL_Scancode code, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = code;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// Taps of no length at all, as a key repeat or a fast typist gives them, all fetched in
+// one go: each reaches the ZX81 once, in order, doubled letters too.
+TEST_F(OffscreenSdl, TapsShorterThanAScanAreNeitherLostNorDoubled) {
+  if (!fs::exists(test::sharedRomPath())) GTEST_SKIP() << "no ROM";
+  EmulatorOptions options;
+  options.romPath = test::sharedRomPath();
+  Emulator emulator(*host, options);
+  emulator.startUp();
+  runFor(emulator, 3.5);  // to the ROM's K cursor
+  // PRINT "AABBCCD"
+  const SDL_Scancode taps[] = {SDL_SCANCODE_P, SDL_SCANCODE_APOSTROPHE, SDL_SCANCODE_A,
+                               SDL_SCANCODE_A, SDL_SCANCODE_B,          SDL_SCANCODE_B,
+                               SDL_SCANCODE_C, SDL_SCANCODE_C,          SDL_SCANCODE_D,
+                               SDL_SCANCODE_APOSTROPHE, SDL_SCANCODE_RETURN};
+  for (SDL_Scancode code : taps) {
+    pushKey(code, true);
+    pushKey(code, false);
+  }
+  runFor(emulator, 6);
+  const std::vector<std::string> lines = test::readScreenText(emulator.machine());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "AABBCCD") << test::joinScreenText(lines);
+}
+
 }  // namespace
 }  // namespace zx81
