@@ -82,6 +82,9 @@ class Host {
   // The path of a file dropped on the window since the last call, empty when none was;
   // a host without a window has none.
   virtual std::string takeDroppedFile() { return {}; }
+  // Text pasted into the window since the last call (Ctrl+Shift+V, or the middle mouse
+  // button's primary selection); empty when none was.
+  virtual std::string takePastedText() { return {}; }
   virtual void printText(std::string_view text);
 
   // Not owned; set by the shell when --type gives a script.

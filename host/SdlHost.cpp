@@ -178,6 +178,18 @@ bool SdlHost::toggleFullscreen() {
 
 std::string SdlHost::takeDroppedFile() { return std::exchange(dropped_, std::string()); }
 
+std::string SdlHost::takePastedText() { return std::exchange(pasted_, std::string()); }
+
+namespace {
+
+std::string takeSdlText(char* text) {
+  std::string out = text != nullptr ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+}  // namespace
+
 void SdlHost::present() {
   lastPresent_ = now();
   if (renderer_ == nullptr || texture_ == nullptr) return;
@@ -231,10 +243,27 @@ void SdlHost::pumpEvents() {
         // The keyboard's own repeat is not a new press: the key is still down.
         if (event.key.repeat != 0) break;
         const bool down = event.type == SDL_KEYDOWN;
+        if (event.key.keysym.scancode == SDL_SCANCODE_V) {
+          const Uint16 mod = event.key.keysym.mod;
+          if (down && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
+            pasted_ += takeSdlText(SDL_GetClipboardText());
+            swallowV_ = true;
+            break;
+          }
+          if (!down && swallowV_) {
+            swallowV_ = false;
+            break;
+          }
+        }
         keyEvent(scanCodeFromUsbUsage(event.key.keysym.scancode), down);
         keyEvent(extraScanCodeFromUsbUsage(event.key.keysym.scancode), down);
         break;
       }
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_MIDDLE) {
+          pasted_ += takeSdlText(SDL_GetPrimarySelectionText());
+        }
+        break;
       case SDL_DROPFILE:
         // The last file of a drop of several wins; the machine loads one program.
         if (event.drop.file != nullptr) {

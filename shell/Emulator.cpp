@@ -109,6 +109,7 @@ void Emulator::atBlockPoint() {
     autoload_->advance(256, host_.keyStates, machine_);
     if (autoload_->finished()) autoload_.reset();
   }
+  advancePaste();
   machine_.rebuildKeyboardRows();
   pace();
   checkHotKeys();

@@ -101,6 +101,21 @@ std::vector<uint8_t> keysForCharacter(char c) {
   }
 }
 
+std::vector<KeyStroke> pastedStrokes(std::string_view text, std::string& skipped) {
+  std::vector<KeyStroke> strokes;
+  skipped.clear();
+  for (char c : text) {
+    if (c == '\r') continue;
+    std::vector<uint8_t> keys = keysForCharacter(c);
+    if (keys.empty()) {
+      skipped += c;
+    } else {
+      strokes.push_back({std::move(keys), 0});
+    }
+  }
+  return strokes;
+}
+
 uint8_t scanCodeForKeyName(std::string_view name) {
   const std::string lower = lowerCase(name);
   if (lower.size() == 1) {

@@ -38,6 +38,11 @@ struct KeyScriptParse {
 
 KeyScriptParse parseKeyScript(std::string_view text);
 
+// Text pasted into the window, typed as --type types its plain characters (so a BASIC
+// listing in --type's form can be pasted, lines ended by newlines; a carriage return is
+// dropped). Characters the ZX81 has no key for are left out and listed in skipped.
+std::vector<KeyStroke> pastedStrokes(std::string_view text, std::string& skipped);
+
 // The keys a plain character of a script presses; empty when it has none.
 std::vector<uint8_t> keysForCharacter(char c);
 // The scan code of a key name ("enter", "f1", "kp-plus", "a", ...); 0 when unknown.

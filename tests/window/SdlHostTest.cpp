@@ -155,5 +155,56 @@ TEST_F(OffscreenSdl, TapsShorterThanAScanAreNeitherLostNorDoubled) {
   EXPECT_EQ(lines[0], "AABBCCD") << test::joinScreenText(lines);
 }
 
+void pushPasteKeys() {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = SDL_SCANCODE_V;
+  event.key.keysym.mod = KMOD_LCTRL | KMOD_LSHIFT;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushMiddleClick() {
+  SDL_Event event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_MIDDLE;
+  event.button.state = SDL_PRESSED;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// A BASIC listing pasted with Ctrl+Shift+V or from the primary selection is typed as
+// --type types it; a character without a ZX81 key is left out and named.
+TEST_F(OffscreenSdl, PastedTextIsTypedAndCharactersWithoutAKeyAreLeftOut) {
+  if (!fs::exists(test::sharedRomPath())) GTEST_SKIP() << "no ROM";
+  for (bool primary : {false, true}) {
+    EmulatorOptions options;
+    options.romPath = test::sharedRomPath();
+    Emulator emulator(*host, options);
+    emulator.startUp();
+    runFor(emulator, 3.5);
+    const char* listing = "10 p\"pas*ted\"\r\n20 p\"ok\"\nr\n";
+    if (primary) {
+      ASSERT_EQ(SDL_SetPrimarySelectionText(listing), 0) << SDL_GetError();
+      pushMiddleClick();
+    } else {
+      ASSERT_EQ(SDL_SetClipboardText(listing), 0) << SDL_GetError();
+      pushPasteKeys();
+    }
+    ::testing::internal::CaptureStderr();
+    runFor(emulator, 12);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::vector<std::string> lines = test::readScreenText(emulator.machine());
+    ASSERT_GE(lines.size(), 2u) << primary;
+    EXPECT_EQ(lines[0], "PASTED") << primary << "\n" << test::joinScreenText(lines);
+    EXPECT_EQ(lines[1], "OK") << primary;
+    EXPECT_NE(err.find("paste: left out 1 character the ZX81 has no key for: *"),
+              std::string::npos)
+        << err;
+  }
+}
+
 }  // namespace
 }  // namespace zx81
