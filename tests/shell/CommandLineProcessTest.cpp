@@ -93,7 +93,8 @@ TEST(CommandLineProcess, HelpListsEveryHotKeyAndWhatItDoes) {
                            "F2         next colour scheme", "keypad +   switch between unpaced",
                            "F3         the same as keypad +", "F11        fullscreen on or off",
                            "F12        write the screen to zx81-YYYYMMDD-HHMMSS.png",
-                           "Pause      pause emulation", "Escape     end the program"}) {
+                           "Pause      pause emulation", "Escape     end the program",
+                           "Ctrl+Shift+V, middle mouse button\n             type the text"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   }
 }
