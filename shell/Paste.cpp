@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "shell/Emulator.h"
 
@@ -35,7 +36,14 @@ void Emulator::advancePaste() {
     }
     pastedLater_.insert(pastedLater_.end(), strokes.begin(), strokes.end());
   }
-  if (paste_ == nullptr && !pastedLater_.empty()) {
+  // It starts once the keys of the paste itself (the Shift of Ctrl+Shift+V) are up for
+  // the ZX81, or its first key would be shifted.
+  std::vector<uint8_t> held;
+  for (uint8_t code = 1; code < 128; ++code) {
+    if (host_.keyStates[code] & 0x80) held.push_back(code);
+  }
+  const bool keyboardIdle = host_.keyQueue.empty() && machine_.halfRowsPressedBy(held) == 0;
+  if (paste_ == nullptr && !pastedLater_.empty() && keyboardIdle) {
     KeyScriptTiming timing;
     timing.startLines = 0;  // as soon as the ROM waits for a key
     paste_ = std::make_unique<KeyScript>(pastedLater_, timing);
