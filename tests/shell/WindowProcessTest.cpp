@@ -154,7 +154,7 @@ TEST_F(WindowTest, CtrlShiftVTypesTheClipboard) {
   const WindowRun run = runWindow(rom(),
                                   "printf '10 p\"clip*board\"\\nr\\n' | xclip -selection "
                                   "clipboard\n"
-                                  "sleep 1; xdotool key ctrl+shift+v; sleep 3; tap F12\n"
+                                  "sleep 0.5; xdotool key ctrl+shift+v; sleep 1.5; tap F12\n"
                                   "for i in $(seq 100); do ls zx81-*.png >/dev/null 2>&1 && "
                                   "break; sleep 0.05; done",
                                   dir);
