@@ -13,8 +13,7 @@ constexpr uint64_t kScansToTakeAKey = 6;
 
 }  // namespace
 
-bool KeyLatch::mayApply(const KeyChange& change, const Zx81Machine& machine) const {
-  (void)change;
+bool KeyLatch::mayApply(const Zx81Machine& machine) const {
   if (lastRows_ == 0) return true;
   const KeyboardReads& reads = machine.keyboardReads;
   if (reads.readsOfRows(0xFF) == 0) return true;  // a machine that never reads its keys
@@ -46,7 +45,7 @@ void KeyLatch::step(Host& host, const Zx81Machine& machine, uint32_t lines) {
       ++it;
     }
   }
-  if (queue.empty() || !mayApply(queue.front(), machine)) return;
+  if (queue.empty() || !mayApply(machine)) return;
   const KeyChange change = queue.front();
   queue.pop_front();
   uint8_t& state = host.keyStates[change.code & 0x7F];

@@ -23,7 +23,8 @@ class KeyLatch {
   static constexpr uint32_t kLongestWaitLines = 50 * 310;  // a second
 
  private:
-  bool mayApply(const KeyChange& change, const Zx81Machine& machine) const;
+  // The last change of a ZX81 key has been read by the machine: the next may come.
+  bool mayApply(const Zx81Machine& machine) const;
 
   uint64_t now_ = 0;
   uint64_t lastAt_ = 0;      // when the last ZX81 key changed
