@@ -172,6 +172,12 @@ TEST_F(AutoloadTest, KeysTypedWhileTheRomIsBusyAreNotLost) {
   EXPECT_EQ(text.rfind("BUSY RAN\n", 0), 0u) << text << err;
 }
 
+// With 1,250 bytes of variables in 2K every key of a line keeps the ROM busy for a few
+// frames: typed at once, each key of the name still arrives.
+TEST_F(AutoloadTest, EveryKeyArrivesWhileEachKeepsTheRomBusy) {
+  makeProgram("10e\\nda{shift+i}250{shift+o}\\ns\"vars\"\\n", "VARS.P", 60, "--ram 2");
+}
+
 // The first screen line after typing keys headless for some seconds.
 std::string firstLineAfter(const std::string& options, const std::string& keys, double seconds) {
   const std::string shot = tempPath("first-line.png");
