@@ -148,24 +148,16 @@ TEST_F(WindowTest, TheTitleNamesTheProgramTheSpeedAndThePause) {
 }
 
 // A listing put on the X clipboard by another program (xclip) and pasted with
-// Ctrl+Shift+V is typed into the ZX81; the character it has no key for is left out.
+// Ctrl+Shift+V is typed into the ZX81, the character it has no key for left out: the
+// program it makes saves itself as CLIP.P.
 TEST_F(WindowTest, CtrlShiftVTypesTheClipboard) {
   if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip";
   const WindowRun run = runWindow(rom(),
-                                  "printf '10 p\"clip*board\"\\nr\\n' | xclip -selection "
-                                  "clipboard\n"
-                                  "sleep 0.5; xdotool key ctrl+shift+v; sleep 1.5; tap F12\n"
-                                  "for i in $(seq 100); do ls zx81-*.png >/dev/null 2>&1 && "
-                                  "break; sleep 0.05; done",
+                                  "printf '10 s\"cl*ip\"\\nr\\n' | xclip -selection clipboard\n"
+                                  "sleep 0.5; xdotool key ctrl+shift+v\n"
+                                  "for i in $(seq 300); do [ -e CLIP.P ] && break; sleep 0.05; done",
                                   dir);
-  std::string made;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("zx81-", 0) == 0 && name.ends_with(".png")) made = name;
-  }
-  ASSERT_NE(made, "") << run.log << run.err;
-  const std::string text = screenText(readPng((dir / made).string()));
-  EXPECT_EQ(text.rfind("CLIPBOARD\n", 0), 0u) << text << run.err;
+  EXPECT_TRUE(fs::exists(dir / "CLIP.P")) << run.log << run.err;
   EXPECT_NE(run.err.find("paste: left out 1 character the ZX81 has no key for: *"),
             std::string::npos)
       << run.err;
