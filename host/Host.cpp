@@ -10,6 +10,23 @@ void Host::printText(std::string_view text) {
   std::fflush(stdout);
 }
 
+void Host::keyEvent(uint8_t code, bool down) {
+  if (code == 0) return;
+  if (queueKeys) {
+    keyQueue.push_back({code, down});
+  } else {
+    keyStates[code & 0x7F] = down ? 0x80 : 0;
+  }
+}
+
+bool Host::applyQueuedKey() {
+  if (keyQueue.empty()) return false;
+  const KeyChange change = keyQueue.front();
+  keyQueue.pop_front();
+  keyStates[change.code & 0x7F] = change.down ? 0x80 : 0;
+  return true;
+}
+
 namespace {
 
 uint64_t nanosecondsSinceStart() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ class InputScript {
   virtual ~InputScript() = default;
   // Applies the next scripted event to keys at once; false when none is left.
   virtual bool skipToNextEvent(KeyStateTable& keys) = 0;
+};
+
+// One key going down or up, as the keyboard reported it.
+struct KeyChange {
+  uint8_t code;
+  bool down;
 };
 
 // Microseconds of a monotonic clock since its first use.
@@ -75,10 +82,26 @@ class Host {
   // The path of a file dropped on the window since the last call, empty when none was;
   // a host without a window has none.
   virtual std::string takeDroppedFile() { return {}; }
+  // Text pasted into the window since the last call (Ctrl+Shift+V, or the middle mouse
+  // button's primary selection); empty when none was.
+  virtual std::string takePastedText() { return {}; }
   virtual void printText(std::string_view text);
 
   // Not owned; set by the shell when --type gives a script.
   InputScript* inputScript = nullptr;
+
+  // Set by a shell that takes the keyboard's changes from keyQueue in step with the
+  // machine (so that a tap shorter than a keyboard scan is not lost); otherwise they go
+  // into the KeyStateTable at once.
+  bool queueKeys = false;
+  std::deque<KeyChange> keyQueue;
+
+ protected:
+  // A key event from the keyboard.
+  void keyEvent(uint8_t code, bool down);
+  // For waits without emulated time, which look at the KeyStateTable themselves: the
+  // oldest queued change, one a call so that each state is seen; false when none is left.
+  bool applyQueuedKey();
 };
 
 // The tick of a monotonic clock since the first call: 15,625 / 768 a second.

@@ -178,6 +178,18 @@ bool SdlHost::toggleFullscreen() {
 
 std::string SdlHost::takeDroppedFile() { return std::exchange(dropped_, std::string()); }
 
+std::string SdlHost::takePastedText() { return std::exchange(pasted_, std::string()); }
+
+namespace {
+
+std::string takeSdlText(char* text) {
+  std::string out = text != nullptr ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+}  // namespace
+
 void SdlHost::present() {
   lastPresent_ = now();
   if (renderer_ == nullptr || texture_ == nullptr) return;
@@ -228,13 +240,30 @@ void SdlHost::pumpEvents() {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const uint8_t state = event.type == SDL_KEYDOWN ? 0x80 : 0;
-        const uint8_t code = scanCodeFromUsbUsage(event.key.keysym.scancode);
-        if (code != 0) keyStates[code] = state;
-        const uint8_t extra = extraScanCodeFromUsbUsage(event.key.keysym.scancode);
-        if (extra != 0) keyStates[extra] = state;
+        // The keyboard's own repeat is not a new press: the key is still down.
+        if (event.key.repeat != 0) break;
+        const bool down = event.type == SDL_KEYDOWN;
+        if (event.key.keysym.scancode == SDL_SCANCODE_V) {
+          const Uint16 mod = event.key.keysym.mod;
+          if (down && (mod & KMOD_CTRL) && (mod & KMOD_SHIFT)) {
+            pasted_ += takeSdlText(SDL_GetClipboardText());
+            swallowV_ = true;
+            break;
+          }
+          if (!down && swallowV_) {
+            swallowV_ = false;
+            break;
+          }
+        }
+        keyEvent(scanCodeFromUsbUsage(event.key.keysym.scancode), down);
+        keyEvent(extraScanCodeFromUsbUsage(event.key.keysym.scancode), down);
         break;
       }
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_MIDDLE) {
+          pasted_ += takeSdlText(SDL_GetPrimarySelectionText());
+        }
+        break;
       case SDL_DROPFILE:
         // The last file of a drop of several wins; the machine loads one program.
         if (event.drop.file != nullptr) {
@@ -279,6 +308,7 @@ bool SdlHost::waitForInput() {
   pumpEvents();
   // A closed window ends any wait the way Escape ends the main loop.
   if (quitRequested_) throw ProgramExit{0};
+  if (applyQueuedKey()) return true;
   if (inputScript != nullptr && inputScript->skipToNextEvent(keyStates)) return true;
   SDL_Delay(2);
   return true;

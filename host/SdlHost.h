@@ -46,6 +46,7 @@ class SdlHost : public Host {
   void setTitle(const std::string& title) override;
   bool toggleFullscreen() override;
   std::string takeDroppedFile() override;
+  std::string takePastedText() override;
 
  private:
   explicit SdlHost(const SdlOptions& options);
@@ -65,6 +66,8 @@ class SdlHost : public Host {
   uint64_t pumpInterval_ = 0;
   std::string title_;
   std::string dropped_;
+  std::string pasted_;
+  bool swallowV_ = false;  // the V of Ctrl+Shift+V is no key for the ZX81
   int windowScale_ = 1;
   FrameMemory shown_{};  // what the window shows, to skip presents that change nothing
   bool shownValid_ = false;

@@ -34,9 +34,10 @@ bool isCursorJoystickKey(uint8_t code) {
 
 void Zx81Machine::setCursorJoystick(bool on) { cursorJoystick_ = on; }
 
-void Zx81Machine::applyCursorJoystick() {
+void Zx81Machine::applyCursorJoystick(const KeyStateTable& keys,
+                                      std::array<uint8_t, 8>& rows) const {
   for (const JoystickKey& key : kCursorJoystickKeys) {
-    if ((*keyStates_)[key.code] & 0x80) keyboardRows[key.halfRow] &= static_cast<uint8_t>(~key.mask);
+    if (keys[key.code] & 0x80) rows[key.halfRow] &= static_cast<uint8_t>(~key.mask);
   }
 }
 

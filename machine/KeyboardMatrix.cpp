@@ -42,8 +42,21 @@ const std::array<uint8_t, 89> KeyCombinationList = {
     0,
 };
 
-void Zx81Machine::rebuildKeyboardRows() {
-  const KeyStateTable& keys = *keyStates_;
+void Zx81Machine::rebuildKeyboardRows() { keyboardRows = keyboardRowsFor(*keyStates_); }
+
+uint8_t Zx81Machine::halfRowsPressedBy(const std::vector<uint8_t>& codes) const {
+  KeyStateTable keys{};
+  for (uint8_t code : codes) keys[code & 0x7F] = 0x80;
+  const std::array<uint8_t, 8> rows = keyboardRowsFor(keys);
+  uint8_t pressed = 0;
+  for (int row = 0; row < 8; ++row) {
+    if ((rows[row] & 0x1F) != 0x1F) pressed |= static_cast<uint8_t>(1u << row);
+  }
+  return pressed;
+}
+
+std::array<uint8_t, 8> Zx81Machine::keyboardRowsFor(const KeyStateTable& keys) const {
+  std::array<uint8_t, 8> keyboardRows;
   auto held = [&keys](uint8_t code) { return (keys[code & 0x7F] & 0x80) != 0; };
 
   for (int row = 0; row < 8; ++row) {
@@ -53,7 +66,7 @@ void Zx81Machine::rebuildKeyboardRows() {
     }
     keyboardRows[row] = bits;
   }
-  if (cursorJoystick_) applyCursorJoystick();
+  if (cursorJoystick_) applyCursorJoystick(keys, keyboardRows);
 
   const bool shiftHeld = held(scan::LeftShift) || held(scan::RightShift);
   std::size_t i = 0;
@@ -66,11 +79,12 @@ void Zx81Machine::rebuildKeyboardRows() {
         keyboardRows[KeyCombinationList[i] - 1] &=
             static_cast<uint8_t>(~KeyCombinationList[i + 1]);
       }
-      return;
+      return keyboardRows;
     }
     while (KeyCombinationList[i] != 0) i += 2;
     ++i;  // the entry's closing 0
   }
+  return keyboardRows;
 }
 
 }  // namespace zx81

@@ -9,6 +9,7 @@ uint8_t Zx81Machine::readPort(uint16_t port) {
   if (port & 0x0001) return 0xFF;
   setVsync(true);
   const uint8_t select = static_cast<uint8_t>(port >> 8);
+  noteKeyboardRead(select);
   uint8_t value = 0xFF;
   for (int row = 0; row < 8; ++row) {
     if (!(select & (1u << row))) value &= keyboardRows[row];

@@ -51,6 +51,7 @@ void Zx81Machine::resetMachine() {
   cpu.regs.IFF1 = 1;
   cpu.regs.IFF2 = 1;
   state.pacingCounter = 1;
+  keyboardReads.romRestarts();
 
   const ReadOutcome rom = readFileToMemory(FileLocation::userPath(romPath), 0x0000);
   romBytesRead = rom.bytes;

@@ -14,6 +14,7 @@
 #include "core/Z80Core.h"
 #include "host/Host.h"
 #include "host/SafeFiles.h"
+#include "machine/KeyboardReads.h"
 #include "machine/MachineState.h"
 #include "machine/ProgramPaths.h"
 #include "machine/tape/TapeDeck.h"
@@ -173,6 +174,15 @@ class Zx81Machine {
 
   // ---- keyboard matrix ----
   void rebuildKeyboardRows();
+  // The half-rows that the keys would give for a KeyStateTable, as rebuildKeyboardRows
+  // builds them.
+  std::array<uint8_t, 8> keyboardRowsFor(const KeyStateTable& keys) const;
+  // A bit for each half-row in which holding all the keys presses a ZX81 key; 0 for keys
+  // the ZX81 does not have (hot keys, Ctrl, Alt).
+  uint8_t halfRowsPressedBy(const std::vector<uint8_t>& codes) const;
+  // What the keyboard reads have been (see KeyboardReads.h); kept by every port read.
+  KeyboardReads keyboardReads;
+  void noteKeyboardRead(uint8_t select);
 
   // ---- scan lines ----
   // The end of a scan line, once TStateCounter has reached 208: takes 208 off, delivers
@@ -226,7 +236,7 @@ class Zx81Machine {
   bool cursorJoystick_ = false;
   std::size_t memoryEndFrom(uint16_t address) const;
   void fitRam();
-  void applyCursorJoystick();
+  void applyCursorJoystick(const KeyStateTable& keys, std::array<uint8_t, 8>& rows) const;
 
   const KeyStateTable* keyStates_;
   MachineHooks* hooks_;

@@ -6,7 +6,7 @@ packages=(build-essential cmake pkg-config libsdl2-dev libcli11-dev libpng-dev l
           libsndfile1-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev libz80ex-dev z80dasm pasmo z80asm
-             xvfb xauth xdotool valgrind
+             xvfb xauth xdotool xclip valgrind
              clang-14 libclang-rt-14-dev llvm-14)  # libFuzzer; llvm-symbolizer for its reports
 fi
 

@@ -53,6 +53,7 @@ void Emulator::startUp() {
     machine_.tapeRecorder = tapeRecorder_.get();
   }
   host_.installKeyboardHandler();
+  host_.queueKeys = true;
   machine_.state.speedSetting = options_.paced ? kSpeedPaced : kSpeedUnpaced;
   initVideo();
   machine_.resetMachine();
@@ -100,14 +101,16 @@ void Emulator::atBlockPoint() {
     throw ProgramExit{0};
   }
   host_.pollEvents();
+  keyLatch_.step(host_, machine_, 256);
   if (std::string dropped = host_.takeDroppedFile(); !dropped.empty()) {
     loadDroppedProgram(dropped);
   }
-  if (script_ != nullptr) script_->advance(256, host_.keyStates);
+  if (script_ != nullptr) script_->advance(256, host_.keyStates, machine_);
   if (autoload_ != nullptr) {
-    autoload_->advance(256, host_.keyStates);
+    autoload_->advance(256, host_.keyStates, machine_);
     if (autoload_->finished()) autoload_.reset();
   }
+  advancePaste();
   machine_.rebuildKeyboardRows();
   pace();
   checkHotKeys();

@@ -12,6 +12,7 @@
 #include "host/Host.h"
 #include "machine/Zx81Machine.h"
 #include "shell/FramePacing.h"
+#include "shell/KeyLatch.h"
 #include "shell/KeyScript.h"
 #include "shell/WindowTitle.h"
 
@@ -108,11 +109,16 @@ class Emulator final : public MachineHooks {
   std::unique_ptr<TapeRecorder> tapeRecorder_;
   uint64_t blocksRun_ = 0;  // 256-line points since start-up; resets leave it alone
   std::unique_ptr<KeyScript> autoload_;  // LOAD "" after a dropped file's reset
+  std::unique_ptr<KeyScript> paste_;     // text pasted into the window, being typed
+  std::vector<KeyStroke> pastedLater_;   // pasted while paste_ was still typing
+  // Takes text pasted into the window and types it, one paste after the other (Paste.cpp).
+  void advancePaste();
   TitleFacts titleFacts_;
   bool titleShown_ = false;
   bool paused_ = false;
   bool inDebugger_ = false;
   FramePacing framePacing_;
+  KeyLatch keyLatch_;  // the keyboard's changes, in step with the machine
 };
 
 }  // namespace zx81

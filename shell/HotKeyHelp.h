@@ -16,6 +16,9 @@ inline constexpr const char* kHotKeyHelp =
     "             on release\n"
     "  Pause      pause emulation, on release; Pause again resumes\n"
     "  Escape     end the program (so does closing the window)\n"
+    "  Ctrl+Shift+V, middle mouse button\n"
+    "             type the text of the clipboard or of the selection, as --type types\n"
+    "             it (window only)\n"
     "A program file or tape dropped on the window resets the ZX81 and loads it as --autoload\n"
     "does.\n";
 

@@ -101,6 +101,21 @@ std::vector<uint8_t> keysForCharacter(char c) {
   }
 }
 
+std::vector<KeyStroke> pastedStrokes(std::string_view text, std::string& skipped) {
+  std::vector<KeyStroke> strokes;
+  skipped.clear();
+  for (char c : text) {
+    if (c == '\r') continue;
+    std::vector<uint8_t> keys = keysForCharacter(c);
+    if (keys.empty()) {
+      skipped += c;
+    } else {
+      strokes.push_back({std::move(keys), 0});
+    }
+  }
+  return strokes;
+}
+
 uint8_t scanCodeForKeyName(std::string_view name) {
   const std::string lower = lowerCase(name);
   if (lower.size() == 1) {
@@ -179,7 +194,24 @@ KeyScriptParse parseKeyScript(std::string_view text) {
   return result;
 }
 
-KeyScript::KeyScript(const std::vector<KeyStroke>& strokes, KeyScriptTiming timing) {
+namespace {
+
+bool isModifier(uint8_t code) {
+  return code == scan::LeftShift || code == scan::RightShift || code == scan::Ctrl ||
+         code == scan::RightCtrl || code == scan::Alt;
+}
+
+// The ROM's debounce forgets a key after four scans without it (see KeyboardReads.h); a
+// scan is counted at its first read, so one counted before a change may still be running
+// when the keys change: one more.
+constexpr uint64_t kScansToForgetAKey = 5;
+// A key the waiting ROM has not taken by this many scans it never takes (SHIFT alone).
+constexpr uint64_t kScansToTakeAKey = 6;
+
+}  // namespace
+
+KeyScript::KeyScript(const std::vector<KeyStroke>& strokes, KeyScriptTiming timing)
+    : timing_(timing) {
   uint64_t gap = timing.startLines;  // before the next press
   uint64_t waited = 0;               // of {wait N} since the last key
   uint64_t onTheLine = 0;            // keys since the last Enter
@@ -188,8 +220,18 @@ KeyScript::KeyScript(const std::vector<KeyStroke>& strokes, KeyScriptTiming timi
       waited += stroke.waitLines;
       continue;
     }
-    events_.push_back({gap + waited, true, stroke.keys});
-    events_.push_back({timing.holdLines, false, stroke.keys});
+    std::vector<uint8_t> modifiers;
+    std::vector<uint8_t> main;
+    for (uint8_t code : stroke.keys) (isModifier(code) ? modifiers : main).push_back(code);
+    if (main.empty()) std::swap(main, modifiers);  // {shift} alone is the key itself
+    if (!modifiers.empty()) {
+      events_.push_back({gap + waited, true, modifiers, Step::ModifiersDown, waited});
+      events_.push_back({0, true, main, Step::Press});
+    } else {
+      events_.push_back({gap + waited, true, main, Step::Press, waited});
+    }
+    events_.push_back({timing.holdLines, false, main, Step::Release});
+    if (!modifiers.empty()) events_.push_back({0, false, modifiers, Step::ModifiersUp});
     ++onTheLine;
     gap = timing.releaseLines + onTheLine * timing.perKeyOnTheLineLines;
     for (uint8_t code : stroke.keys) {
@@ -201,13 +243,87 @@ KeyScript::KeyScript(const std::vector<KeyStroke>& strokes, KeyScriptTiming timi
     waited = 0;
   }
   // A closing wait keeps the script alive until it has passed: an event without keys.
-  if (waited > 0) events_.push_back({waited, false, {}});
+  if (waited > 0) events_.push_back({waited, false, {}, Step::Wait, waited});
 }
 
 void KeyScript::apply(const Event& event, KeyStateTable& keys) {
   for (uint8_t code : event.keys) keys[code & 0x7F] = event.press ? 0x80 : 0;
   lastApplied_ = now_;
   ++next_;
+  if (machine_ == nullptr) return;
+  const KeyboardReads& reads = machine_->keyboardReads;
+  if (event.step == Step::ModifiersDown || (event.step == Step::Press && rows_ == 0)) {
+    // The rows of the whole stroke: the modifiers and the keys after them.
+    std::vector<uint8_t> all = event.keys;
+    if (event.step == Step::ModifiersDown && next_ < events_.size()) {
+      all.insert(all.end(), events_[next_].keys.begin(), events_[next_].keys.end());
+    }
+    rows_ = machine_->halfRowsPressedBy(all);
+  }
+  if (event.step == Step::Press) {
+    atPress_ = reads;
+    pressedWhileListening_ = reads.romListening();
+  } else if (event.step == Step::Release) {
+    atRelease_ = reads;
+    releasedAt_ = now_;
+    releasedRows_ = rows_;
+    rows_ = 0;
+  }
+}
+
+bool KeyScript::due(const Event& event, const Zx81Machine& machine) const {
+  const uint64_t elapsed = now_ - lastApplied_;
+  if (elapsed < event.waitLines) return false;
+  const KeyboardReads& reads = machine.keyboardReads;
+  // A machine that has never read its keyboard (no ROM) gives nothing to go by.
+  if (reads.readsOfRows(0xFF) == 0) return elapsed >= event.delayLines;
+  switch (event.step) {
+    case Step::ModifiersUp:
+    case Step::Wait:
+      return elapsed >= event.delayLines;
+    case Step::Press:
+      if (next_ > 0 && events_[next_ - 1].step == Step::ModifiersDown) return true;
+      [[fallthrough]];
+    case Step::ModifiersDown: {
+      // The last stroke's keys must have been read up: the ROM's debounce forgets a key
+      // only after four scans without it, and takes no other before.
+      if (releasedRows_ != 0 && now_ - releasedAt_ < timing_.maxReleaseLines) {
+        const uint64_t scans = reads.romScans - atRelease_.romScans;
+        const bool seenUp = scans >= kScansToForgetAKey ||
+                            (scans == 0 && reads.readsOfRows(releasedRows_) >
+                                               atRelease_.readsOfRows(releasedRows_));
+        if (!seenUp) return false;
+      }
+      if (reads.romListening()) return true;
+      if (elapsed < event.delayLines) return false;
+      std::vector<uint8_t> stroke = event.keys;
+      if (event.step == Step::ModifiersDown) {
+        stroke.insert(stroke.end(), events_[next_ + 1].keys.begin(),
+                      events_[next_ + 1].keys.end());
+      }
+      // Keys that are not the ZX81's (hot keys) go by the fixed timing alone; a ZX81 key
+      // waits for a ROM that is busy with the last one, unless a program reads the keys
+      // itself (INKEY$, BREAK, its own IN).
+      if (machine.halfRowsPressedBy(stroke) == 0 || !reads.romBusy()) return true;
+      return reads.otherReads > atRelease_.otherReads || elapsed >= timing_.busyLimitLines;
+    }
+    case Step::Release: {
+      const uint64_t held = elapsed;
+      if (rows_ == 0 || held >= timing_.maxHoldLines) return held >= event.delayLines;
+      const uint64_t scans = reads.romScans - atPress_.romScans;
+      if (pressedWhileListening_) {
+        // The scan after the one that made the key valid finds it taken; the scan counted
+        // at the press may still have read the key down.
+        if (reads.lastTakenScan >= atPress_.romScans + 2) return true;
+        if (scans >= kScansToTakeAKey) return true;
+        return false;
+      }
+      const bool seenDown =
+          scans >= 2 || reads.readsOfRows(rows_) - atPress_.readsOfRows(rows_) >= 2;
+      return held >= event.delayLines && seenDown;
+    }
+  }
+  return false;
 }
 
 void KeyScript::advance(uint32_t lines, KeyStateTable& keys) {
@@ -218,6 +334,19 @@ void KeyScript::advance(uint32_t lines, KeyStateTable& keys) {
   if (next_ < events_.size() && now_ - lastApplied_ >= events_[next_].delayLines) {
     apply(events_[next_], keys);
   }
+}
+
+void KeyScript::advance(uint32_t lines, KeyStateTable& keys, const Zx81Machine& machine) {
+  if (machine_ == nullptr) {
+    // Whatever was held before the script began must be read up first, as if the script
+    // had released it now: the ROM's debounce may still remember a key.
+    atRelease_ = machine.keyboardReads;
+    releasedAt_ = now_;
+    releasedRows_ = 0xFF;
+  }
+  machine_ = &machine;
+  now_ += lines;
+  if (next_ < events_.size() && due(events_[next_], machine)) apply(events_[next_], keys);
 }
 
 bool KeyScript::skipToNextEvent(KeyStateTable& keys) {

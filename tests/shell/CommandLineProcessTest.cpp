@@ -121,7 +121,8 @@ TEST(CommandLineProcess, HelpListsEveryHotKeyAndWhatItDoes) {
                            "F2         next colour scheme", "keypad +   switch between unpaced",
                            "F3         the same as keypad +", "F11        fullscreen on or off",
                            "F12        write the screen to zx81-YYYYMMDD-HHMMSS.png",
-                           "Pause      pause emulation", "Escape     end the program"}) {
+                           "Pause      pause emulation", "Escape     end the program",
+                           "Ctrl+Shift+V, middle mouse button\n             type the text"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
   }
 }
@@ -208,6 +209,23 @@ TEST_F(AutoloadTest, AOneKilobyteProgramRunsOnTheOneKilobyteMachine) {
   EXPECT_LT(fs::file_size(dir / "ONEK.P"), 1024u - 9u);
   const std::string text = screenAfter("--ram 1 -a ONEK.P");
   EXPECT_EQ(text.rfind("ONEK RAN\n", 0), 0u) << text << err;
+}
+
+// Saved from 2K with 1,250 bytes of variables and a collapsed display file: the first key
+// typed after loading it keeps the ROM busy for two seconds, expanding the display file a
+// character at a time under the variables. The NEWLINE of RUN must wait for it.
+TEST_F(AutoloadTest, KeysTypedWhileTheRomIsBusyAreNotLost) {
+  makeProgram("10 p\"busy ran\"\\nda{shift+i}250{shift+o}\\n"
+              "s{wait 1}\"{wait 1}b{wait 1}u{wait 1}s{wait 1}y{wait 1}\"{wait 1}\\n",
+              "BUSY.P", 40, "--ram 2");
+  const std::string text = screenAfter("-a BUSY.P --type 'r\\n'", 60);
+  EXPECT_EQ(text.rfind("BUSY RAN\n", 0), 0u) << text << err;
+}
+
+// With 1,250 bytes of variables in 2K every key of a line keeps the ROM busy for a few
+// frames: typed at once, each key of the name still arrives.
+TEST_F(AutoloadTest, EveryKeyArrivesWhileEachKeepsTheRomBusy) {
+  makeProgram("10e\\nda{shift+i}250{shift+o}\\ns\"vars\"\\n", "VARS.P", 60, "--ram 2");
 }
 
 // The first screen line after typing keys headless for some seconds.

@@ -196,17 +196,35 @@ TEST(KeyScriptTiming, ANewlyPressedKeyIsHeldAtLeastOnePointEvenWithZeroHold) {
   for (std::size_t i = 1; i < t.size(); ++i) EXPECT_GT(t[i].line, t[i - 1].line);
 }
 
-TEST(KeyScriptTiming, ChordsPressAndReleaseTogether) {
-  KeyScriptTiming timing;
-  timing.startLines = 0;
-  KeyScript script(parseKeyScript("+").strokes, timing);
-  KeyStateTable table{};
-  script.advance(256, table);
-  EXPECT_EQ(table[scan::LeftShift], 0x80);
-  EXPECT_EQ(table[scan::Equals], 0x80);
-  while (!script.finished()) script.advance(256, table);
-  EXPECT_EQ(table[scan::LeftShift], 0);
-  EXPECT_EQ(table[scan::Equals], 0);
+// Whoever looks when the key goes up (the debugger reads Ctrl then) still finds the
+// modifier held: it goes down a change before the key and up a change after it.
+TEST(KeyScriptTiming, ModifiersGoDownBeforeTheKeyAndUpAfterIt) {
+  struct Case {
+    const char* text;
+    Keys modifiers;
+    uint8_t key;
+  };
+  for (const Case& c : {Case{"+", {kShift}, scan::Equals}, Case{"{ctrl+4}", {scan::Ctrl}, scan::Digit4},
+                        Case{"{alt+shift+f}", {scan::Alt, kShift}, scan::F}}) {
+    KeyScriptTiming timing;
+    timing.startLines = 0;
+    KeyScript script(parseKeyScript(c.text).strokes, timing);
+    KeyStateTable table{};
+    std::vector<KeyStateTable> states;
+    while (script.skipToNextEvent(table)) states.push_back(table);
+    ASSERT_EQ(states.size(), 4u) << c.text;
+    const auto held = [&](std::size_t i, uint8_t code) { return states[i][code] == 0x80; };
+    for (uint8_t m : c.modifiers) {
+      EXPECT_TRUE(held(0, m) && held(1, m) && held(2, m)) << c.text;
+      EXPECT_FALSE(held(3, m)) << c.text;
+    }
+    EXPECT_FALSE(held(0, c.key)) << c.text << ": the modifier first";
+    EXPECT_TRUE(held(1, c.key)) << c.text;
+    EXPECT_FALSE(held(2, c.key)) << c.text << ": the key up while the modifier is held";
+  }
+  // A modifier alone is the key itself: one press, one release.
+  KeyScript shift(parseKeyScript("{shift}").strokes);
+  EXPECT_EQ(shift.events().size(), 2u);
 }
 
 TEST(KeyScriptSkip, WaitsWithoutEmulatedTimeTakeTheNextEventAtOnce) {

@@ -302,6 +302,21 @@ TEST(ScriptedHotKeys, ReleaseWaitsTakeTheScriptsReleaseAtOnce) {
   EXPECT_EQ(emulator.machine().state.speedSetting, kSpeedPaced);
 }
 
+// The debugger reads Ctrl when the digit goes up: {ctrl+4} must still hold it then, so the
+// digits go into the memory dump's address, and those with Alt into the breakpoint.
+TEST(ScriptedHotKeys, ModifiersWithADigitReachTheDebugger) {
+  HeadlessHost host;
+  KeyScript script(parseKeyScript("{f10}{ctrl+4}{ctrl+2}{alt+7}{escape}").strokes);
+  EmulatorOptions options;
+  options.romPath = zeroRomPath();
+  options.runForLines = KeyScriptTiming{}.startLines + 8 * 256;
+  Emulator emulator(host, options, &script);
+  EXPECT_EQ(emulator.run(), 0);
+  EXPECT_TRUE(script.finished());
+  EXPECT_EQ(emulator.machine().state.dumpAddress, 0x42);
+  EXPECT_EQ(emulator.machine().state.breakpointAddress, 0x7);
+}
+
 // ---- video output ----
 
 TEST_F(ShellTest, PresentFrameCopiesTheBackBufferAndBlankScreenKeepsIt) {

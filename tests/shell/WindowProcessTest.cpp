@@ -148,5 +148,21 @@ TEST_F(WindowTest, TheTitleNamesTheProgramTheSpeedAndThePause) {
       << run.log << run.err;
 }
 
+// A listing put on the X clipboard by another program (xclip) and pasted with
+// Ctrl+Shift+V is typed into the ZX81, the character it has no key for left out: the
+// program it makes saves itself as CLIP.P.
+TEST_F(WindowTest, CtrlShiftVTypesTheClipboard) {
+  if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip";
+  const WindowRun run = runWindow(rom(),
+                                  "printf '10 s\"cl*ip\"\\nr\\n' | xclip -selection clipboard\n"
+                                  "sleep 0.5; xdotool key ctrl+shift+v\n"
+                                  "for i in $(seq 300); do [ -e CLIP.P ] && break; sleep 0.05; done",
+                                  dir);
+  EXPECT_TRUE(fs::exists(dir / "CLIP.P")) << run.log << run.err;
+  EXPECT_NE(run.err.find("paste: left out 1 character the ZX81 has no key for: *"),
+            std::string::npos)
+      << run.err;
+}
+
 }  // namespace
 }  // namespace zx81::testing

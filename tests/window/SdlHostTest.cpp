@@ -114,5 +114,97 @@ TEST_F(OffscreenSdl, ADroppedSelfStartingProgramRuns) {
   EXPECT_EQ(lines[0], "DROP RAN") << test::joinScreenText(lines);
 }
 
+// Runs the emulator's main loop for some emulated seconds.
+void runFor(Emulator& emulator, double seconds) {
+  const uint64_t lines = static_cast<uint64_t>(seconds * kScanLinesPerSecond);
+  for (uint64_t i = 0; i < lines; ++i) {
+    emulator.runScanLine();
+    if ((emulator.machine().state.scanLineCounter & 255) == 0) emulator.atBlockPoint();
+  }
+}
+
+void pushKey(SDL_Scancode code, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = code;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// Taps of no length at all, as a key repeat or a fast typist gives them, all fetched in
+// one go: each reaches the ZX81 once, in order, doubled letters too.
+TEST_F(OffscreenSdl, TapsShorterThanAScanAreNeitherLostNorDoubled) {
+  if (!fs::exists(test::sharedRomPath())) GTEST_SKIP() << "no ROM";
+  EmulatorOptions options;
+  options.romPath = test::sharedRomPath();
+  Emulator emulator(*host, options);
+  emulator.startUp();
+  runFor(emulator, 3.5);  // to the ROM's K cursor
+  // PRINT "AABBCCD"
+  const SDL_Scancode taps[] = {SDL_SCANCODE_P, SDL_SCANCODE_APOSTROPHE, SDL_SCANCODE_A,
+                               SDL_SCANCODE_A, SDL_SCANCODE_B,          SDL_SCANCODE_B,
+                               SDL_SCANCODE_C, SDL_SCANCODE_C,          SDL_SCANCODE_D,
+                               SDL_SCANCODE_APOSTROPHE, SDL_SCANCODE_RETURN};
+  for (SDL_Scancode code : taps) {
+    pushKey(code, true);
+    pushKey(code, false);
+  }
+  runFor(emulator, 6);
+  const std::vector<std::string> lines = test::readScreenText(emulator.machine());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "AABBCCD") << test::joinScreenText(lines);
+}
+
+void pushPasteKeys() {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = SDL_SCANCODE_V;
+  event.key.keysym.mod = KMOD_LCTRL | KMOD_LSHIFT;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushMiddleClick() {
+  SDL_Event event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_MIDDLE;
+  event.button.state = SDL_PRESSED;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// A BASIC listing pasted with Ctrl+Shift+V or from the primary selection is typed as
+// --type types it; a character without a ZX81 key is left out and named.
+TEST_F(OffscreenSdl, PastedTextIsTypedAndCharactersWithoutAKeyAreLeftOut) {
+  if (!fs::exists(test::sharedRomPath())) GTEST_SKIP() << "no ROM";
+  for (bool primary : {false, true}) {
+    EmulatorOptions options;
+    options.romPath = test::sharedRomPath();
+    Emulator emulator(*host, options);
+    emulator.startUp();
+    runFor(emulator, 3.5);
+    const char* listing = "10 p\"pas*ted\"\r\n20 p\"ok\"\nr\n";
+    if (primary) {
+      ASSERT_EQ(SDL_SetPrimarySelectionText(listing), 0) << SDL_GetError();
+      pushMiddleClick();
+    } else {
+      ASSERT_EQ(SDL_SetClipboardText(listing), 0) << SDL_GetError();
+      pushPasteKeys();
+    }
+    ::testing::internal::CaptureStderr();
+    runFor(emulator, 12);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::vector<std::string> lines = test::readScreenText(emulator.machine());
+    ASSERT_GE(lines.size(), 2u) << primary;
+    EXPECT_EQ(lines[0], "PASTED") << primary << "\n" << test::joinScreenText(lines);
+    EXPECT_EQ(lines[1], "OK") << primary;
+    EXPECT_NE(err.find("paste: left out 1 character the ZX81 has no key for: *"),
+              std::string::npos)
+        << err;
+  }
+}
+
 }  // namespace
 }  // namespace zx81

@@ -1,0 +1,62 @@
+#include "shell/KeyLatch.h"
+
+#include <vector>
+
+namespace zx81 {
+
+namespace {
+
+// As for --type (see KeyScript.cpp and KeyboardReads.h): the ROM's debounce forgets a
+// key four scans after it went up, and the scan counted at a change may still be running.
+constexpr uint64_t kScansToForgetAKey = 5;
+constexpr uint64_t kScansToTakeAKey = 6;
+
+}  // namespace
+
+bool KeyLatch::mayApply(const Zx81Machine& machine) const {
+  if (lastRows_ == 0) return true;
+  const KeyboardReads& reads = machine.keyboardReads;
+  if (reads.readsOfRows(0xFF) == 0) return true;  // a machine that never reads its keys
+  if (now_ - lastAt_ >= kLongestWaitLines) return true;
+  const uint64_t scans = reads.romScans - atLast_.romScans;
+  const uint64_t rowReads = reads.readsOfRows(lastRows_) - atLast_.readsOfRows(lastRows_);
+  if (lastDown_) {
+    // Read down: taken by the ROM's key input that was waiting for it, or seen in two
+    // scans (the ROM's debounce) or two reads of its half-rows by a program of its own.
+    if (lastWhileListening_) {
+      return reads.lastTakenScan >= atLast_.romScans + 2 || scans >= kScansToTakeAKey;
+    }
+    return scans >= 2 || (scans == 0 && rowReads >= 2);
+  }
+  // Read up: for the ROM, long enough that its debounce takes the next key.
+  return scans >= kScansToForgetAKey || (scans == 0 && rowReads >= 1);
+}
+
+void KeyLatch::step(Host& host, const Zx81Machine& machine, uint32_t lines) {
+  now_ += lines;
+  std::deque<KeyChange>& queue = host.keyQueue;
+  // Hot keys and the other keys the ZX81 has not pass at once, ahead of any ZX81 key that
+  // waits for the machine.
+  for (auto it = queue.begin(); it != queue.end();) {
+    if (machine.halfRowsPressedBy({it->code}) == 0) {
+      host.keyStates[it->code & 0x7F] = it->down ? 0x80 : 0;
+      it = queue.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (queue.empty() || !mayApply(machine)) return;
+  const KeyChange change = queue.front();
+  queue.pop_front();
+  uint8_t& state = host.keyStates[change.code & 0x7F];
+  const bool wasDown = (state & 0x80) != 0;
+  state = change.down ? 0x80 : 0;
+  if (wasDown == change.down) return;  // nothing changed for the machine
+  lastAt_ = now_;
+  atLast_ = machine.keyboardReads;
+  lastRows_ = machine.halfRowsPressedBy({change.code});
+  lastDown_ = change.down;
+  lastWhileListening_ = change.down && machine.keyboardReads.romListening();
+}
+
+}  // namespace zx81

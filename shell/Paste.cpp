@@ -1,0 +1,58 @@
+// Text pasted into the window, typed as --type types it, in step with the ROM.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shell/Emulator.h"
+
+namespace zx81 {
+
+namespace {
+
+// The characters left out, each once, for the message.
+std::string listed(const std::string& text) {
+  std::string distinct;
+  for (char c : text) {
+    if (distinct.find(c) == std::string::npos) distinct += c;
+  }
+  std::string out;
+  for (char c : distinct) {
+    if (!out.empty()) out += ' ';
+    out += c == '\t' ? std::string("tab") : std::string(1, c);
+  }
+  return out;
+}
+
+}  // namespace
+
+void Emulator::advancePaste() {
+  if (const std::string text = host_.takePastedText(); !text.empty()) {
+    std::string skipped;
+    const std::vector<KeyStroke> strokes = pastedStrokes(text, skipped);
+    if (!skipped.empty()) {
+      std::fprintf(stderr, "zx81: paste: left out %zu character%s the ZX81 has no key for: %s\n",
+                   skipped.size(), skipped.size() == 1 ? "" : "s", listed(skipped).c_str());
+    }
+    pastedLater_.insert(pastedLater_.end(), strokes.begin(), strokes.end());
+  }
+  // It starts once the keys of the paste itself (the Shift of Ctrl+Shift+V) are up for
+  // the ZX81, or its first key would be shifted.
+  std::vector<uint8_t> held;
+  for (uint8_t code = 1; code < 128; ++code) {
+    if (host_.keyStates[code] & 0x80) held.push_back(code);
+  }
+  const bool keyboardIdle = host_.keyQueue.empty() && machine_.halfRowsPressedBy(held) == 0;
+  if (paste_ == nullptr && !pastedLater_.empty() && keyboardIdle) {
+    KeyScriptTiming timing;
+    timing.startLines = 0;  // as soon as the ROM waits for a key
+    paste_ = std::make_unique<KeyScript>(pastedLater_, timing);
+    pastedLater_.clear();
+  }
+  if (paste_ != nullptr) {
+    paste_->advance(256, host_.keyStates, machine_);
+    if (paste_->finished()) paste_.reset();
+  }
+}
+
+}  // namespace zx81
