@@ -29,6 +29,10 @@ struct KeyboardReads {
   // running BASIC program, a program's own IN.
   uint64_t otherReads = 0;
   bool romHasWaited = false;  // the ROM has reached its key input since start-up
+  // DEBOUNCE was 0 at the last scan: the ROM would take a key seen in the next two. A LOAD
+  // brings the saved machine's DEBOUNCE with it (0xFF after the NEWLINE of its SAVE), and a
+  // key held down keeps it from running out, so such a key would never be taken.
+  bool debounceIdle = false;
 
   // A reset starts the ROM afresh: it is not waiting for a key until it has reached its
   // key input again. The counts go on.
@@ -40,7 +44,7 @@ struct KeyboardReads {
 
   // The ROM waits for a key now: it has listened since it last took one.
   bool romListening() const {
-    return lastListeningScan != 0 && lastListeningScan >= lastTakenScan;
+    return debounceIdle && lastListeningScan != 0 && lastListeningScan >= lastTakenScan;
   }
   // The ROM scans the keyboard but is busy with the last key it took (or is still
   // starting up): a key pressed now would be lost.

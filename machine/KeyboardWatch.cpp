@@ -45,6 +45,7 @@ void Zx81Machine::noteKeyboardRead(uint8_t select) {
   KeyboardReads& k = keyboardReads;
   const uint64_t scan = ++k.romScans;
   if (m[kDebounce] == 0xFF) k.lastTakenScan = scan;
+  k.debounceIdle = m[kDebounce] == 0;
   const uint16_t caller = word(static_cast<uint16_t>(sp + 2));
   const uint16_t interrupted = word(static_cast<uint16_t>(sp + 10));
   const bool waiting = caller == kFastKeyInputReturn || caller == kPauseReturn ||

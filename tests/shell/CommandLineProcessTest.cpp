@@ -211,6 +211,14 @@ TEST_F(AutoloadTest, AOneKilobyteProgramRunsOnTheOneKilobyteMachine) {
   EXPECT_EQ(text.rfind("ONEK RAN\n", 0), 0u) << text << err;
 }
 
+// A program saved by a SAVE typed as a command keeps the DEBOUNCE of its NEWLINE (0xFF):
+// the ROM takes no key until that has run out, so the first typed key must wait for it.
+TEST_F(AutoloadTest, TheFirstKeyAfterLoadingACommandsSaveIsTaken) {
+  makeProgram("10eabc\\ns\"cmd\"\\n", "CMD.P", 30);
+  const std::string text = screenAfter("-a CMD.P --type 'p1\\n'", 15);
+  EXPECT_EQ(text.rfind("1\n", 0), 0u) << text << err;
+}
+
 // Saved from 2K with 1,250 bytes of variables and a collapsed display file: the first key
 // typed after loading it keeps the ROM busy for two seconds, expanding the display file a
 // character at a time under the variables. The NEWLINE of RUN must wait for it.
