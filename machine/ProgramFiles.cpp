@@ -119,14 +119,9 @@ void Zx81Machine::loadTrap() {
                                   " fit from 0x4009 and were loaded");
       }
       // Loaded as it is, as the ROM would: some programs bend these on purpose.
-      const std::vector<std::string> problems =
-          systemVariableProblems(cpu.memory.bytes + kProgramStart, read.bytes);
-      if (!problems.empty()) {
-        std::string said;
-        for (const std::string& problem : problems) said += (said.empty() ? "" : "; ") + problem;
-        hooks_->reportFileProblem("warning: " + where + ": " + said +
-                                  "; loaded as it is, but it may not run");
-      }
+      const std::string warning =
+          systemVariableWarning(where, cpu.memory.bytes + kProgramStart, read.bytes);
+      if (!warning.empty()) hooks_->reportFileProblem(warning);
       return;
     }
     tried += (tried.empty() ? "" : ", ") + where;

@@ -49,4 +49,12 @@ std::vector<std::string> systemVariableProblems(const uint8_t* image, std::size_
   return problems;
 }
 
+std::string systemVariableWarning(const std::string& where, const uint8_t* image, std::size_t count) {
+  const std::vector<std::string> problems = systemVariableProblems(image, count);
+  if (problems.empty()) return {};
+  std::string said;
+  for (const std::string& problem : problems) said += (said.empty() ? "" : "; ") + problem;
+  return "warning: " + where + ": " + said + "; loaded as it is, but it may not run";
+}
+
 }  // namespace zx81

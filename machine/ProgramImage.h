@@ -20,5 +20,7 @@ inline constexpr uint16_t kProgramArea = 0x407D;
 // area, D_FILE, VARS, E_LINE; D_FILE and VARS inside the loaded bytes, and E_LINE no further
 // than just past them (many files stop before E_LINE's own byte).
 std::vector<std::string> systemVariableProblems(const uint8_t* image, std::size_t count);
+// The same as one warning about the image loaded from `where`; empty when nothing is wrong.
+std::string systemVariableWarning(const std::string& where, const uint8_t* image, std::size_t count);
 
 }  // namespace zx81

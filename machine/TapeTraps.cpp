@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/Flags.h"
+#include "machine/ProgramImage.h"
 #include "machine/Zx81Machine.h"
 #include "machine/tape/Zx81TapeEncoding.h"
 
@@ -134,6 +135,10 @@ bool Zx81Machine::loadFromTape() {
     }
     std::memcpy(cpu.memory.bytes + kProgramStart, recording.bytes.data(), std::min(count, room));
     mirrorFittedRam();
+    // As with a program file: loaded as it is, with a word when it cannot hold together.
+    const std::string warning = systemVariableWarning("the recording " + title, recording.bytes.data(),
+                                                      std::min(count, recording.bytes.size()));
+    if (!warning.empty()) hooks_->reportFileProblem(warning);
     // The tape plays on, for a loader in the program that reads what follows.
     tapeDeck.seek(recording.endLevel);
     tapeDeck.play(emulatedTStates());

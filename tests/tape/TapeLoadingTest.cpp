@@ -395,5 +395,32 @@ TEST_F(TapeLoading, AnInstantLoadIntoOneKilobyteFillsOnlyTheRamAndItsCopies) {
   }
 }
 
+// A recording whose system variables cannot describe it is loaded as it is, with the same
+// warning a program file gets; the sample's own recording gets none.
+TEST_F(TapeLoading, AnInstantLoadWarnsOfSystemVariablesThatCannotHoldTogether) {
+  ZX81_REQUIRE_SAMPLE("frogging.p");
+  const std::vector<uint8_t> sample = readBytes(sampleProgram("frogging.p"));
+  std::vector<uint8_t> bent = sample;
+  bent[0x400C - 0x4009] = 0x00;  // D_FILE := 0x4000, below the program area
+  bent[0x400D - 0x4009] = 0x40;
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "bent D_FILE" : "the sample");
+    runner->hooks.fileProblems.clear();
+    runner->reset();
+    boot();
+    insert(zx81TapeOfProgram(zx81NameOf("FROG"), damaged ? bent : sample));
+    ASSERT_TRUE(enterAndRunUntilPc("J\"\"", {kAfterTrap}, 10 * kLinesPerSecond)) << problems();
+    if (damaged) {
+      EXPECT_NE(problems().find("warning: the recording"), std::string::npos) << problems();
+      EXPECT_NE(problems().find("D_FILE (0x4000) lies below the program area"), std::string::npos)
+          << problems();
+      EXPECT_EQ(word(0x400C), 0x4000) << "loaded as it is";
+    } else {
+      EXPECT_EQ(problems().find("warning"), std::string::npos) << problems();
+      EXPECT_TRUE(holds(std::vector<uint8_t>(sample.begin(), sample.end() - 1)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zx81
