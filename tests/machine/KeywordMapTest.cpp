@@ -281,7 +281,7 @@ std::vector<KeyRow> keyTable() {
 class KeywordMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(sharedRomPath())) GTEST_SKIP() << "no ROM at " << sharedRomPath();
+    ZX81_REQUIRE_ROM();
     ASSERT_TRUE(rom.boot()) << "the ROM did not start: " << sharedRomPath();
   }
 
@@ -459,7 +459,7 @@ std::optional<Bytes> listingCodes(const std::string& listing, const RomKeys& rom
 TEST(KeywordMapExamplesTest, EachTypedExampleListsAsTheReadmeShows) {
   const auto rows = keywordsSection("| mode | `--type` |");
   ASSERT_GE(rows.size(), 6u) << "the README's examples";
-  if (!std::filesystem::exists(sharedRomPath())) GTEST_SKIP() << "no ROM at " << sharedRomPath();
+  ZX81_REQUIRE_ROM();
   std::map<std::string, int> modes;
   for (const auto& cells : rows) {
     ASSERT_EQ(cells.size(), 3u);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "MachineTestSupport.h"
+#include "support/SharedInputs.h"
 #include "machine/ProgramImage.h"
 
 namespace zx81::test {
@@ -111,8 +112,8 @@ TEST_F(ProgramImageLoadTest, ANonsenseFileIsLoadedAsItIsWithAWarning) {
 
 TEST_F(ProgramImageLoadTest, TheSampleProgramsGiveNoWarning) {
   for (const char* name : {"frogging.p", "dignut.p"}) {
-    const std::string path = std::string(ZX81_SHARED_DIR) + "/programs/" + name;
-    if (!fs::exists(path)) GTEST_SKIP() << "no sample program at " << path;
+    ZX81_REQUIRE_SAMPLE(name);
+    const std::string path = test::sampleProgramPath(name);
     hooks.fileProblems.clear();
     loadArgument(path);
     EXPECT_EQ(mem(Zx81Machine::kReportAddress), Zx81Machine::kReportOk) << name;

@@ -34,7 +34,7 @@ std::string asRead(const std::string& listing) {
 }
 
 TEST(KeywordMapProcess, EachReadmeExampleTypedByTheEmulatorListsItsLine) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const auto rows = zx81::test::readmeTable(std::string(ZX81_SOURCE_DIR) + "/README.md",
                                             "Typing ZX81 keywords", "| mode | `--type` |");
   ASSERT_GE(rows.size(), 4u) << "the README's examples";

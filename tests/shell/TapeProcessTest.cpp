@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "support/SparseWav.h"
 #include "PngRead.h"
 #include "ProcessSupport.h"
 #include "machine/tape/Zx81TapeEncoding.h"
@@ -59,7 +60,7 @@ TEST(TapeProcess, ATapeSavedByTheEmulatorLoadsBackAtBothSpeeds) {
 // A recording from another encoder, upside down: each pulse one cycle of a sine about a
 // resting level of 0, swinging low first. LOAD "" reads it at both speeds.
 TEST(TapeProcess, AnUpsideDownSineRecordingLoadsAtBothSpeeds) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const std::string saved = tempPath("for-sine.tzx");
   const ProcessRun save = runEmulator(
       "--headless --rom " + quote(sharedRom()) + " --save-tape " + quote(saved) +
@@ -135,7 +136,7 @@ int temporariesIn(const fs::path& directory) {
 // 20 SAVE "W" / 30 NEXT I onto one tape at the same time: all 90 recordings are on it, and
 // every SAVE reported 0.
 TEST(TapeProcess, ThreeEmulatorsSavingToOneTapeLoseNothing) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const fs::path dir = fs::path(tempPath("three-writers"));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -163,32 +164,13 @@ TEST(TapeProcess, ThreeEmulatorsSavingToOneTapeLoseNothing) {
 class SignalDuringSave : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringSave, LeavesNoTemporaryFile) {
-  if (!fs::exists(sharedRom())) GTEST_SKIP() << "no ROM at " << sharedRom();
+  ZX81_REQUIRE_ROM();
   const fs::path dir = fs::path(tempPath(std::string("signal-") + std::to_string(GetParam())));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path tape = dir / "long.wav";
-  {
-    // 300 MB of silent 16-bit mono samples, as a sparse file.
-    constexpr uint32_t kData = 300u << 20;
-    std::vector<uint8_t> h(44, 0);
-    const auto put32 = [&](std::size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    std::memcpy(h.data(), "RIFFxxxxWAVEfmt ", 16);
-    put32(4, 36 + kData);
-    put32(16, 16);
-    h[20] = 1;
-    h[22] = 1;
-    put32(24, 44100);
-    put32(28, 88200);
-    h[32] = 2;
-    h[34] = 16;
-    std::memcpy(&h[36], "data", 4);
-    put32(40, kData);
-    std::ofstream(tape, std::ios::binary).write(reinterpret_cast<const char*>(h.data()), 44);
-    fs::resize_file(tape, 44 + uint64_t{kData});
-  }
+  constexpr uint32_t kData = 300u << 20;  // 300 MB of silence
+  zx81::test::writeSparseWav(tape.string(), kData, kData);
   const uint64_t size = fs::file_size(tape);
   const std::string program = std::string(ZX81_BUILD_DIR) + "/zx81";
   const std::string rom = sharedRom(), tapePath = tape.string();

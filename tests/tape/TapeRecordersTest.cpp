@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/SparseWav.h"
 #include "TapeTestSupport.h"
 #include "host/SafeFiles.h"
 #include "machine/tape/Zx81TapeEncoding.h"
@@ -205,27 +206,7 @@ const WavFixture kRefusedFormats[] = {
 INSTANTIATE_TEST_SUITE_P(Formats, WavAppendRefuses, ::testing::ValuesIn(kRefusedFormats),
                          [](const auto& info) { return std::string(info.param.what); });
 
-// A WAV header for count bytes of 16-bit mono samples; the file is made that long (sparse).
-void writeSparseWav(const std::string& path, uint32_t dataBytes, uint32_t claimedBytes) {
-  std::vector<uint8_t> h(44, 0);
-  const auto put32 = [&](std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  std::memcpy(h.data(), "RIFF", 4);
-  put32(4, 36 + claimedBytes);
-  std::memcpy(&h[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  h[20] = 1;
-  h[22] = 1;
-  put32(24, 44100);
-  put32(28, 88200);
-  h[32] = 2;
-  h[34] = 16;
-  std::memcpy(&h[36], "data", 4);
-  put32(40, claimedBytes);
-  writeBytes(path, h);
-  fs::resize_file(path, 44 + uint64_t{dataBytes});
-}
+using test::writeSparseWav;
 
 TEST(WavAppend, ACutOffDataChunkIsNotAddedTo) {
   const std::string path = processTempDir() + "cut.wav";

@@ -134,7 +134,7 @@ void pushKey(SDL_Scancode code, bool down) {
 // Taps of no length at all, as a key repeat or a fast typist gives them, all fetched in
 // one go: each reaches the ZX81 once, in order, doubled letters too.
 TEST_F(OffscreenSdl, TapsShorterThanAScanAreNeitherLostNorDoubled) {
-  if (!fs::exists(test::sharedRomPath())) GTEST_SKIP() << "no ROM";
+  ZX81_REQUIRE_ROM();
   EmulatorOptions options;
   options.romPath = test::sharedRomPath();
   Emulator emulator(*host, options);
@@ -178,7 +178,7 @@ void pushMiddleClick() {
 // A BASIC listing pasted with Ctrl+Shift+V or from the primary selection is typed as
 // --type types it; a character without a ZX81 key is left out and named.
 TEST_F(OffscreenSdl, PastedTextIsTypedAndCharactersWithoutAKeyAreLeftOut) {
-  if (!fs::exists(test::sharedRomPath())) GTEST_SKIP() << "no ROM";
+  ZX81_REQUIRE_ROM();
   for (bool primary : {false, true}) {
     EmulatorOptions options;
     options.romPath = test::sharedRomPath();
