@@ -87,23 +87,6 @@ SndFile openForReading(MemoryFile& file, SF_INFO& info, std::string& error) {
   return sound;
 }
 
-// Calls use(first channel, frames) for the whole file, chunk by chunk.
-template <class Use>
-bool forEachChunk(SNDFILE* sound, const SF_INFO& info, Use use) {
-  std::vector<float> frames(kChunkFrames * static_cast<std::size_t>(info.channels));
-  std::vector<float> mono(kChunkFrames);
-  for (;;) {
-    const sf_count_t got = sf_readf_float(sound, frames.data(), kChunkFrames);
-    if (got <= 0) break;
-    for (sf_count_t i = 0; i < got; ++i) {
-      const float v = frames[static_cast<std::size_t>(i * info.channels)];
-      mono[static_cast<std::size_t>(i)] = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
-    }
-    use(mono.data(), static_cast<std::size_t>(got));
-  }
-  return sf_error(sound) == SF_ERR_NO_ERROR;
-}
-
 }  // namespace
 
 AudioSlicer::AudioSlicer(double rate)
@@ -295,23 +278,6 @@ bool encodeWav(const std::vector<int16_t>& samples, int rate, std::vector<uint8_
   sound.reset();  // writes the header's final sizes
   out = std::move(file.bytes);
   return true;
-}
-
-bool decodeAudioSamples(const uint8_t* data, std::size_t size, std::vector<int16_t>& samples,
-                        int& rate, std::string& error) {
-  MemoryFile file;
-  file.data = data;
-  file.size = static_cast<sf_count_t>(size);
-  SF_INFO info;
-  SndFile sound = openForReading(file, info, error);
-  if (!sound) return false;
-  rate = info.samplerate;
-  samples.clear();
-  const bool ok = forEachChunk(sound.get(), info, [&](const float* s, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) samples.push_back(static_cast<int16_t>(std::lround(s[i] * 32767.0f)));
-  });
-  if (!ok) error = std::string("damaged sound file: ") + sf_strerror(sound.get());
-  return ok;
 }
 
 }  // namespace zx81

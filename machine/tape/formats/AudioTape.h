@@ -71,8 +71,5 @@ std::vector<int16_t> renderAudio(const Tape& tape, int rate);
 // A mono 16-bit WAV file of the samples, in memory.
 bool encodeWav(const std::vector<int16_t>& samples, int rate, std::vector<uint8_t>& file,
                std::string& error);
-// The first channel of a sound file as 16-bit samples, and its rate.
-bool decodeAudioSamples(const uint8_t* data, std::size_t size, std::vector<int16_t>& samples,
-                        int& rate, std::string& error);
 
 }  // namespace zx81
