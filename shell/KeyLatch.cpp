@@ -46,6 +46,13 @@ void KeyLatch::step(Host& host, const Zx81Machine& machine, uint32_t lines) {
     }
   }
   if (queue.empty() || !mayApply(machine)) return;
+  // As --type does: a key goes down only while the ROM listens (or a program reads the keys
+  // itself); pressed while the ROM is busy it would be let go unread after two scans.
+  const KeyboardReads& reads = machine.keyboardReads;
+  if (queue.front().down && reads.romBusy() && reads.otherReads == atLast_.otherReads &&
+      now_ - lastAt_ < kLongestWaitLines) {
+    return;
+  }
   const KeyChange change = queue.front();
   queue.pop_front();
   uint8_t& state = host.keyStates[change.code & 0x7F];
