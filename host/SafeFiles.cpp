@@ -1,6 +1,7 @@
 #include "host/SafeFiles.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -271,6 +273,17 @@ FileOutcome writeReplacement(int dir, const std::string& leafName, const struct 
   const std::string base = leafName.substr(0, 200);
   std::string temporary;
   Descriptor file;
+  // The ending signals wait while the temporary file is made and registered, so that the
+  // handler never misses one that exists.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signalNumber);
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  struct Unblock {
+    const sigset_t& before;
+    ~Unblock() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  };
+  std::optional<Unblock> unblock(std::in_place, before);
   for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
     temporary = base + "." + uniqueSuffix() + ".tmp";
     file = Descriptor(::openat(dir, temporary.c_str(),
@@ -291,6 +304,7 @@ FileOutcome writeReplacement(int dir, const std::string& leafName, const struct 
       unregisterTemporary(slot);
     }
   } pending{dir, temporary, registerTemporary(dir, temporary)};
+  unblock.reset();
 
   if (old) {
     // Ownership passes on where the process may give it (root); the permission bits always.
