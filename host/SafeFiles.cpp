@@ -14,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
-#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -275,15 +274,24 @@ FileOutcome writeReplacement(int dir, const std::string& leafName, const struct 
   Descriptor file;
   // The ending signals wait while the temporary file is made and registered, so that the
   // handler never misses one that exists.
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signalNumber);
-  pthread_sigmask(SIG_BLOCK, &ending, &before);
-  struct Unblock {
-    const sigset_t& before;
-    ~Unblock() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
-  };
-  std::optional<Unblock> unblock(std::in_place, before);
+  class EndingSignalsHeld {
+   public:
+    EndingSignalsHeld() {
+      sigset_t ending;
+      sigemptyset(&ending);
+      for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signalNumber);
+      pthread_sigmask(SIG_BLOCK, &ending, &before_);
+    }
+    ~EndingSignalsHeld() { release(); }
+    void release() {
+      if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+      held_ = false;
+    }
+
+   private:
+    sigset_t before_;
+    bool held_ = true;
+  } endingSignals;
   for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
     temporary = base + "." + uniqueSuffix() + ".tmp";
     file = Descriptor(::openat(dir, temporary.c_str(),
@@ -304,7 +312,7 @@ FileOutcome writeReplacement(int dir, const std::string& leafName, const struct 
       unregisterTemporary(slot);
     }
   } pending{dir, temporary, registerTemporary(dir, temporary)};
-  unblock.reset();
+  endingSignals.release();
 
   if (old) {
     // Ownership passes on where the process may give it (root); the permission bits always.
