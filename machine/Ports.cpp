@@ -6,7 +6,12 @@
 namespace zx81 {
 
 uint8_t Zx81Machine::readPort(uint16_t port) {
-  if (port & 0x0001) return 0xFF;
+  if (port & 0x0001) {
+    // The ZX81 itself answers only even ports; an add-on may answer the others.
+    uint8_t value = 0xFF;
+    if (devices_.anyPortReader()) devices_.readPort(port, value, deviceClock());
+    return value;
+  }
   setVsync(true);
   const uint8_t select = static_cast<uint8_t>(port >> 8);
   noteKeyboardRead(select);
@@ -14,11 +19,14 @@ uint8_t Zx81Machine::readPort(uint16_t port) {
   for (int row = 0; row < 8; ++row) {
     if (!(select & (1u << row))) value &= keyboardRows[row];
   }
-  const uint8_t keys = static_cast<uint8_t>((value & 0x7F) | 0x60);
-  return tapeDeck.playing() ? static_cast<uint8_t>(keys | readTapeLevel()) : keys;
+  uint8_t keys = static_cast<uint8_t>((value & 0x7F) | 0x60);
+  if (tapeDeck.playing()) keys = static_cast<uint8_t>(keys | readTapeLevel());
+  if (devices_.anyPortReader()) devices_.readPort(port, keys, deviceClock());
+  return keys;
 }
 
-void Zx81Machine::writePort(uint16_t port, uint8_t) {
+void Zx81Machine::writePort(uint16_t port, uint8_t value) {
+  if (devices_.anyPortWriter()) devices_.writePort(port, value, deviceClock());
   switch (port & 0xFF) {
     case 0xFD:
       state.nmiGeneratorOn = false;

@@ -11,6 +11,7 @@
 // as at 0x2000) and ignores writes. The ROM's test finds the first copy's end:
 // RAMTOP 0x4400 with 1K.
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -32,8 +33,15 @@ void Zx81Machine::setRamSize(int kilobytes) {
                                 " KB: 1, 2, 4, 16, 32 or 48");
   }
   ramKilobytes_ = kilobytes;
-  // With less than 16K every write above 0x3FFF goes through writeOutsideDirectRam.
-  cpu.directWriteSpan = kilobytes >= 16 ? 0xE000 : kRamStart - 0x2000;
+  updateWriteSpan();
+}
+
+void Zx81Machine::updateWriteSpan() {
+  // With less than 16K every write above 0x3FFF goes through writeOutsideDirectRam, and
+  // so does every write from the lowest address a device watches.
+  const uint32_t ramEnd = ramKilobytes_ >= 16 ? 0x10000 : kRamStart;
+  const uint32_t end = std::min<uint32_t>(ramEnd, std::max<uint32_t>(devices_.lowestWatchedAddress(), 0x2000));
+  cpu.directWriteSpan = end - 0x2000;
 }
 
 std::size_t Zx81Machine::memoryEndFrom(uint16_t address) const {
@@ -42,7 +50,13 @@ std::size_t Zx81Machine::memoryEndFrom(uint16_t address) const {
 }
 
 void Zx81Machine::writeOutsideDirectRam(uint16_t address, uint8_t value) {
-  // Reached only with 1, 2 or 4K fitted, for addresses from 0x4000 up.
+  // Reached for addresses from 0x2000 up that a device watches, and with 1, 2 or 4K
+  // fitted for every address from 0x4000 up.
+  if (!devices_.empty()) devices_.writeMemory(address, value, deviceClock());
+  if (ramKilobytes_ >= 16) {
+    cpu.memory.bytes[address] = value;
+    return;
+  }
   if (address < kRamStart || (address >= 0x8000 && address < kEchoStart)) return;
   const uint32_t size = static_cast<uint32_t>(ramKilobytes_) * 1024;
   const uint32_t offset = address & (size - 1);

@@ -41,6 +41,7 @@ ReadOutcome Zx81Machine::readFileToMemory(const FileLocation& location, uint16_t
 
 void Zx81Machine::resetMachine() {
   const int32_t speed = state.speedSetting;
+  clockBeforeReset_ += emulatedTStates();
 
   std::memset(cpu.memory.bytes, 0, sizeof cpu.memory.bytes);
   state = MachineState{};
@@ -69,6 +70,7 @@ void Zx81Machine::resetMachine() {
   cpu.regs.refreshBit7 = 0x80;
   state.speedSetting = speed;
   applyColourScheme();
+  devices_.reset(deviceClock());
 }
 
 }  // namespace zx81

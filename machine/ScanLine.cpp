@@ -11,7 +11,9 @@ void Zx81Machine::finishScanLine() {
       cpu.acceptNmi();
     } else {
       // Stands for the ROM's NMI routine on every line but the one where A' overflows:
-      // the NMI response (11) and EX AF,AF'; INC A; JP M; EX AF,AF'; RET (32).
+      // the NMI response (11) and EX AF,AF'; INC A; JP M; EX AF,AF'; RET (32), and the
+      // 15 T-states of WAIT that the hardware adds to keep the processor in step with
+      // the video.
       cpu.stepPastHalt();
       ++cpu.regs.A_;
       cpu.lastFlags = FlagUpdate::None;  // the routine ends with RET

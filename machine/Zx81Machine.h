@@ -17,6 +17,8 @@
 #include "machine/KeyboardReads.h"
 #include "machine/MachineState.h"
 #include "machine/ProgramPaths.h"
+#include "machine/devices/DeviceOptions.h"
+#include "machine/devices/Devices.h"
 #include "machine/tape/TapeDeck.h"
 #include "machine/tape/TapeRecorder.h"
 
@@ -31,8 +33,9 @@ inline constexpr uint32_t kPictureOrigin = 3 * 320 + 32;
 
 // T-states of one scan line (15,625 a second at 3.25 MHz).
 inline constexpr int32_t kScanLineTStates = 208;
-// What the NMI short cut charges for the ROM's NMI routine on a margin line.
-inline constexpr int32_t kNmiShortCutTStates = 43;
+// What the NMI short cut charges for the ROM's NMI routine on a margin line: its own 43
+// T-states and the WAIT states that synchronise the processor with the video.
+inline constexpr int32_t kNmiShortCutTStates = 58;
 
 // A pattern byte spread over the 8 pixel bytes it covers: 0xFF for a 1 bit, 0 for a 0 bit,
 // bit 7 (the leftmost pixel) in the byte at the lowest address.
@@ -165,6 +168,18 @@ class Zx81Machine {
   // Makes every copy of a partly decoded RAM equal the first, after a host-side write.
   void mirrorFittedRam();
 
+  // ---- add-ons (machine/devices) ----
+  // Fits what the options ask for, in place of what was fitted; takes effect at once.
+  void fitAddOns(const DeviceOptions& options);
+  Devices& devices() { return devices_; }
+  const Devices& devices() const { return devices_; }
+  // Brings every device's signal up to the machine's clock.
+  void catchUpDevices() {
+    if (!devices_.empty()) devices_.catchUp(deviceClock());
+  }
+  // The devices' clock: T-states since the machine was built, never set back by a reset.
+  TState deviceClock() const { return clockBeforeReset_ + emulatedTStates(); }
+
   // ---- cursor joystick (see CursorJoystick.cpp) ----
   void setCursorJoystick(bool on);
 
@@ -233,6 +248,10 @@ class Zx81Machine {
 
  private:
   int ramKilobytes_ = 16;
+  Devices devices_;
+  TState clockBeforeReset_ = 0;
+  // Sets the core's direct write span for the RAM fitted and the devices' write windows.
+  void updateWriteSpan();
   bool cursorJoystick_ = false;
   std::size_t memoryEndFrom(uint16_t address) const;
   void fitRam();

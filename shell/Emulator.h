@@ -29,6 +29,7 @@ struct EmulatorOptions {
   int ramKilobytes = 16;        // RAM fitted from 0x4000
   bool realTimeTape = false;   // LOAD from a tape through the ROM, at the tape's own speed
   std::string saveTapePath;    // empty: SAVE writes only the program file
+  DeviceOptions devices;       // the add-ons fitted
 };
 
 inline constexpr const char* kCreditsBanner =

@@ -216,7 +216,7 @@ TEST_F(ScanLineTest, ShortCutStandsForTheNmiUntilAPrimeOverflows) {
   EXPECT_EQ(m.cpu.regs.F_, 0x42);
   EXPECT_EQ(m.cpu.regs.PC, 0x4001);  // stepped past the HALT
   EXPECT_EQ(m.cpu.regs.SP, 0x7000);  // nothing pushed
-  EXPECT_EQ(m.cpu.tStateCounter, 43);
+  EXPECT_EQ(m.cpu.tStateCounter, 58);
 
   m.cpu.tStateCounter = 208;
   m.finishScanLine();

@@ -1,0 +1,61 @@
+#pragma once
+
+// An add-on on the ZX81's edge connector, as the machine sees it: a few ports, perhaps a
+// window of addresses whose writes it takes, a signal that runs in emulated time, and a
+// state that a snapshot keeps. A device knows nothing of Zx81Machine; the machine knows a
+// device only through this interface.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zx81 {
+
+// The machine's clock as devices see it: T-states since the machine was built. Resets do
+// not set it back, so a device's signal never runs backwards.
+using TState = uint64_t;
+
+// A device's memory write window: processor writes to first..last go to the device (after
+// the memory itself has stored them, where it is RAM).
+struct AddressWindow {
+  uint16_t first = 0;
+  uint16_t last = 0;
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  // Names the device in messages and its snapshot section: short, lower case, stable.
+  virtual const char* name() const = 0;
+
+  // What the device takes part in; asked once, when it is fitted.
+  virtual bool readsPorts() const { return false; }
+  virtual bool writesPorts() const { return false; }
+  virtual std::vector<AddressWindow> writeWindows() const { return {}; }
+
+  // The reset button: the machine's power-on state of the device.
+  virtual void reset(TState /*now*/) {}
+
+  // A port read: the device pulls down the bits it drives (value &= ...) when it decodes
+  // the port; value arrives as what the ZX81 itself and earlier devices gave.
+  virtual void readPort(uint16_t /*port*/, uint8_t& /*value*/, TState /*now*/) {}
+  virtual void writePort(uint16_t /*port*/, uint8_t /*value*/, TState /*now*/) {}
+  // A processor write inside one of the device's write windows.
+  virtual void writeMemory(uint16_t /*address*/, uint8_t /*value*/, TState /*now*/) {}
+
+  // Brings the device's signal up to now: called at every block of 256 scan lines and
+  // before anyone reads what the device produced.
+  virtual void catchUp(TState /*now*/) {}
+
+  // The whole state as one snapshot section. loadState returns false (and leaves the
+  // device as it was) for bytes it cannot take; version is what stateVersion gave when
+  // the bytes were saved.
+  virtual uint32_t stateVersion() const { return 1; }
+  virtual void saveState(std::vector<uint8_t>& /*out*/) const {}
+  virtual bool loadState(const uint8_t* /*data*/, std::size_t size, uint32_t /*version*/) {
+    return size == 0;
+  }
+};
+
+}  // namespace zx81

@@ -1,0 +1,62 @@
+#pragma once
+
+// The add-ons fitted to one machine, and the decoding that reaches them. Fitted once, when
+// the machine is configured; with none fitted the machine's ports and memory run as the
+// bare ZX81's and nothing here is called.
+
+#include <memory>
+#include <vector>
+
+#include "machine/devices/Device.h"
+
+namespace zx81 {
+
+class Devices {
+ public:
+  // Takes ownership; the device's roles are read now.
+  void fit(std::unique_ptr<Device> device);
+  void clear();
+
+  bool empty() const { return all_.empty(); }
+  bool anyPortReader() const { return !portReaders_.empty(); }
+  bool anyPortWriter() const { return !portWriters_.empty(); }
+  // The lowest address any write window starts at (0x10000: none).
+  uint32_t lowestWatchedAddress() const { return lowestWatched_; }
+
+  void reset(TState now) {
+    for (auto& d : all_) d->reset(now);
+  }
+  void readPort(uint16_t port, uint8_t& value, TState now) {
+    for (Device* d : portReaders_) d->readPort(port, value, now);
+  }
+  void writePort(uint16_t port, uint8_t value, TState now) {
+    for (Device* d : portWriters_) d->writePort(port, value, now);
+  }
+  void writeMemory(uint16_t address, uint8_t value, TState now);
+  void catchUp(TState now) {
+    for (auto& d : all_) d->catchUp(now);
+  }
+
+  const std::vector<std::unique_ptr<Device>>& all() const { return all_; }
+  // The fitted device of type T, or nullptr.
+  template <class T>
+  T* find() const {
+    for (const auto& d : all_) {
+      if (auto* t = dynamic_cast<T*>(d.get())) return t;
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Watch {
+    AddressWindow window;
+    Device* device;
+  };
+  std::vector<std::unique_ptr<Device>> all_;
+  std::vector<Device*> portReaders_;
+  std::vector<Device*> portWriters_;
+  std::vector<Watch> watches_;
+  uint32_t lowestWatched_ = 0x10000;
+};
+
+}  // namespace zx81
