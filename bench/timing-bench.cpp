@@ -2,10 +2,12 @@
 // one run:
 //   - frames per emulated second (FRAMES at 0x4034 counts down once a frame) at the SLOW
 //     and FAST prompts, in a SLOW BASIC loop and in PAUSE, with the text-row trap and
-//     line by line;
-//   - how long PAUSE 250 lasts, and a published stopwatch program in SLOW and FAST mode;
-//   - the paced headless host over 10 s of host time: scan lines per second, pictures
-//     shown per second with the largest gap between two, and the processor time it used;
+//     line by line, for the PAL and the 60 Hz standard;
+//   - how long PAUSE lasts, the eight classic BASIC benchmarks and a published stopwatch
+//     program in SLOW and FAST mode against the real machine's times;
+//   - the paced headless host over 5 s of host time, for both standards: scan lines per
+//     second, pictures shown per second with the largest gap between two, and the
+//     processor time it used;
 //   - the host time of 10 emulated seconds of a display line that runs through all memory
 //     with interrupts off, against 10 s of the ROM at its SLOW prompt.
 //
@@ -20,6 +22,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/ClassicBasicBenchmarks.h"
+#include "bench/TypedSession.h"
 #include "host/HeadlessHost.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
@@ -28,92 +32,9 @@ using namespace zx81;
 
 namespace {
 
-constexpr uint16_t kFrames = 0x4034;
-constexpr uint16_t kPpc = 0x4007;          // the line the program is running
-constexpr uint16_t kCommandDone = 0x04CC;  // where the ROM goes once a command has ended
 constexpr double kRealStopwatchSlow = 36.7;
 
-// The emulator, headless, with a script typed from start-up.
-class Session {
- public:
-  Session(const std::string& rom, const std::string& typed, bool trap, bool paced = false) {
-    const KeyScriptParse parse = parseKeyScript(typed);
-    if (!parse.error.empty()) {
-      std::fprintf(stderr, "timing-bench: bad key script: %s\n", parse.error.c_str());
-      std::exit(1);
-    }
-    script_ = std::make_unique<KeyScript>(parse.strokes);
-    options_.romPath = rom;
-    options_.paced = paced;
-    emulator_ = std::make_unique<Emulator>(host, options_, script_.get());
-    emulator_->startUp();
-    if (machine().romBytesRead != 8192) {
-      std::fprintf(stderr, "timing-bench: cannot read an 8 KB ROM from %s\n", rom.c_str());
-      std::exit(1);
-    }
-    machine().textRowTrapEnabled = trap;
-  }
-
-  Zx81Machine& machine() { return emulator_->machine(); }
-  uint16_t word(uint16_t a) {
-    return static_cast<uint16_t>(machine().cpu.memory.bytes[a] | (machine().cpu.memory.bytes[a + 1] << 8));
-  }
-
-  // One scan line as the main loop runs it; watch sees the PC before every step.
-  template <class Watch>
-  void scanLine(Watch&& watch) {
-    Zx81Machine& m = machine();
-    while (m.cpu.tStateCounter < 208) {
-      watch(m.cpu.regs.PC);
-      m.runInstruction();
-    }
-    m.finishScanLine();
-    if ((m.state.scanLineCounter & 255) == 0) emulator_->atBlockPoint();
-  }
-  void lines(uint64_t n) {
-    for (uint64_t i = 0; i < n; ++i) scanLine([](uint16_t) {});
-  }
-  void untilTyped(double settleSeconds) {
-    while (!script_->finished()) lines(256);
-    lines(static_cast<uint64_t>(settleSeconds * kScanLinesPerSecond));
-  }
-
-  // FRAMES counted down per emulated second over the next few seconds.
-  double framesPerSecond(double seconds = 8) {
-    uint16_t last = word(kFrames);
-    uint64_t counted = 0;
-    for (uint64_t i = 0; i < static_cast<uint64_t>(seconds * kScanLinesPerSecond); ++i) {
-      lines(1);
-      if (word(kFrames) != last) ++counted;
-      last = word(kFrames);
-    }
-    return static_cast<double>(counted) / seconds;
-  }
-
-  // After the script has typed RUN's NEWLINE: emulated seconds from the start of the
-  // program's first line to the end of the command; -1 when it does not end in time.
-  double timeProgram(uint16_t firstLine) {
-    bool running = false;
-    bool done = false;
-    uint64_t started = 0;
-    uint64_t line = 0;
-    for (; line < 200 * kScanLinesPerSecond && !done; ++line) {
-      scanLine([&](uint16_t pc) { done = done || (running && pc == kCommandDone); });
-      if (!running && word(kPpc) == firstLine) {
-        running = true;
-        started = line;
-      }
-    }
-    return done ? static_cast<double>(line - started) / kScanLinesPerSecond : -1;
-  }
-
-  HeadlessHost host;
-
- private:
-  EmulatorOptions options_;
-  std::unique_ptr<KeyScript> script_;
-  std::unique_ptr<Emulator> emulator_;
-};
+using Session = TypedSession;
 
 // A machine without a ROM: DI; JP 0x8004 at 0x0000 and character codes (zeros) everywhere
 // else, so every display line runs through 32 K of memory and wraps back to 0x0000.
@@ -155,6 +76,21 @@ int main(int argc, char** argv) {
   const std::string rom = argc > 1 ? argv[1] : std::string(ZX81_SHARED_DIR) + "/roms/Zx81.Rom";
   std::printf("timing-bench: %s\n", rom.c_str());
 
+  struct Standard {
+    const char* name;
+    TvStandard tv;
+    int lines;       // a frame's scan lines with the ROM's MARGIN for the standard
+    int realRate;    // frames a second on a real ZX81
+    int pause5s;     // PAUSE n for 5 s
+  };
+  const Standard standards[] = {{"PAL", TvStandard::Pal, 310, 50, 250}, {"60 Hz", TvStandard::Ntsc, 262, 60, 300}};
+  const auto optionsFor = [](TvStandard tv, bool paced = false) {
+    EmulatorOptions o;
+    o.tv = tv;
+    o.paced = paced;
+    return o;
+  };
+
   struct RateCase {
     const char* name;
     const char* typed;
@@ -165,56 +101,88 @@ int main(int argc, char** argv) {
       {"SLOW BASIC loop", "10la=a+1\\n20g10\\nr\\n"},  // 10 LET A=A+1 / 20 GOTO 10 / RUN
       {"PAUSE 4000", "10m4000\\nr\\n"},
   };
-  std::printf("\nframes per emulated second (a real PAL ZX81: 50; 310 lines of 208 T-states: %.1f)\n",
-              kScanLinesPerSecond / 310.0);
-  std::printf("  %-18s %10s %14s %8s\n", "case", "with trap", "line by line", "ratio");
-  for (const RateCase& c : cases) {
-    double rate[2] = {};
-    for (const bool trap : {true, false}) {
-      Session s(rom, c.typed, trap);
-      s.untilTyped(1);
-      rate[trap] = s.framesPerSecond();
+  for (const Standard& tv : standards) {
+    Session probe(rom, "", true, optionsFor(tv.tv));
+    probe.lines(2 * kScanLinesPerSecond);
+    std::printf("\n%s: frames per emulated second (a real ZX81: %d; %d lines of 208 T-states: %.1f), "
+                "MARGIN %u\n",
+                tv.name, tv.realRate, tv.lines, static_cast<double>(kScanLinesPerSecond) / tv.lines,
+                probe.machine().cpu.memory.bytes[TypedSession::kMargin]);
+    std::printf("  %-18s %10s %14s %8s\n", "case", "with trap", "line by line", "ratio");
+    for (const RateCase& c : cases) {
+      double rate[2] = {};
+      for (const bool trap : {true, false}) {
+        Session s(rom, c.typed, trap, optionsFor(tv.tv));
+        s.untilTyped(1);
+        rate[trap] = s.framesPerSecond();
+      }
+      std::printf("  %-18s %10.2f %14.2f %8.4f\n", c.name, rate[true], rate[false], rate[true] / rate[false]);
     }
-    std::printf("  %-18s %10.2f %14.2f %8.4f\n", c.name, rate[true], rate[false], rate[true] / rate[false]);
+    std::printf("  PAUSE %d (5 s on a real ZX81):", tv.pause5s);
+    for (const bool trap : {true, false}) {
+      // 10 PAUSE n / 20 STOP / RUN
+      Session s(rom, "10m" + std::to_string(tv.pause5s) + "\\n20{shift+a}\\nr\\n", trap, optionsFor(tv.tv));
+      std::printf(" %.3f s %s", s.timeProgram(10), trap ? "with trap," : "line by line\n");
+    }
   }
 
-  std::printf("\nPAUSE 250 (5 s on a real ZX81):");
-  for (const bool trap : {true, false}) {
-    Session s(rom, "10m250\\n20{shift+a}\\nr\\n", trap);  // 10 PAUSE 250 / 20 STOP / RUN
-    std::printf(" %.3f s %s", s.timeProgram(10), trap ? "with trap," : "line by line\n");
+  // The eight classic benchmarks in both modes against a 1981 review's times.
+  std::printf("\nthe classic BASIC benchmarks, PAL, emulated seconds against a real ZX81's:\n");
+  std::printf("  %-4s %8s %8s %7s   %8s %8s %7s   %9s\n", "", "SLOW", "real", "ratio", "FAST", "real",
+              "ratio", "SLOW/FAST");
+  double ratioSum = 0;
+  int ratios = 0;
+  bool allEnded = true;
+  for (const ClassicBasicBenchmark& bm : kClassicBasicBenchmarks) {
+    Session slowRun(rom, std::string(bm.keys) + "r\\n");
+    const double slowTime = slowRun.timeProgram(10);
+    Session fastRun(rom, std::string("{shift+f}\\n") + bm.keys + "r\\n");
+    const double fastTime = fastRun.timeProgram(10);
+    allEnded = allEnded && slowTime > 0 && fastTime > 0;
+    const std::string slowReal = bm.realSlow > 0 ? std::to_string(bm.realSlow).substr(0, 5) : "  -";
+    std::printf("  %-4s %8.2f %8s %7s   %8.2f %8.1f %7.3f   %9.3f\n", bm.name, slowTime, slowReal.c_str(),
+                bm.realSlow > 0 ? std::to_string(slowTime / bm.realSlow).substr(0, 5).c_str() : "-", fastTime,
+                bm.realFast, fastTime / bm.realFast, slowTime / fastTime);
+    ratioSum += slowTime / fastTime;
+    ++ratios;
   }
+  std::printf("  mean SLOW/FAST %.3f (the review's: 3.97)\n", ratioSum / ratios);
 
-  // 10 FOR A=1 TO 100 / 20 PRINT A; / 30 NEXT A, by a published stopwatch timing 36.7 s in
-  // SLOW mode and a little over 10 s in FAST mode on a real ZX81.
+  // 10 FOR A=1 TO 100 / 20 PRINT A; / 30 NEXT A, by a magazine's stopwatch 36.7 s in SLOW
+  // mode and a little over 10 s in FAST; its SLOW/FAST ratio disagrees with the table's.
   const char* counting = "10fa=1{shift+4}100\\n20pa;\\n30na\\n";
   Session slow(rom, std::string(counting) + "r\\n", true);
   const double slowSeconds = slow.timeProgram(10);
   Session fast(rom, std::string("{shift+f}\\n") + counting + "r\\n", true);
   const double fastSeconds = fast.timeProgram(10);
-  std::printf("counting to 100: SLOW %.1f s (real ZX81 %.1f s: %+.1f %%), FAST %.1f s (real: a little over 10 s)\n",
+  std::printf("counting to 100: SLOW %.1f s (a magazine's stopwatch %.1f s: %+.1f %%), FAST %.1f s "
+              "(a little over 10 s)\n",
               slowSeconds, kRealStopwatchSlow, 100 * (slowSeconds / kRealStopwatchSlow - 1), fastSeconds);
 
-  // Paced, at the SLOW prompt, for 10 s of host time after a second to settle.
-  Session paced(rom, "", true, true);
-  const auto clock = [] { return std::chrono::steady_clock::now(); };
-  const auto settle = clock();
-  while (clock() - settle < std::chrono::seconds(1)) paced.lines(256);
-  paced.host.shown = {};
-  const uint32_t firstLine = paced.machine().state.scanLineCounter;
-  const double firstCpu = processorSeconds();
-  const auto start = clock();
-  while (clock() - start < std::chrono::seconds(10)) paced.lines(256);
-  const double wall = std::chrono::duration<double>(clock() - start).count();
-  const double cpu = processorSeconds() - firstCpu;
-  const double linesPerSecond = (paced.machine().state.scanLineCounter - firstLine) / wall;
-  const HeadlessHost::ShownPictures& shown = paced.host.shown;
-  std::printf("\npaced, headless, SLOW prompt, %.1f s of host time:\n", wall);
-  std::printf("  %.0f scan lines per real second (%.4f x the ZX81's 15,625)\n", linesPerSecond,
-              linesPerSecond / kScanLinesPerSecond);
-  std::printf("  %.2f pictures shown per real second, largest gap between two %.1f ms (a frame: %.2f ms)\n",
-              static_cast<double>(shown.count) / wall, static_cast<double>(shown.largestGap) / 1000.0,
-              310 * 0.064);
-  std::printf("  processor time %.2f s: %.1f %% of a core\n", cpu, 100 * cpu / wall);
+  // Paced, at the SLOW prompt, for 5 s of host time after a second to settle.
+  for (const Standard& tv : standards) {
+    Session paced(rom, "", true, optionsFor(tv.tv, true));
+    const auto clock = [] { return std::chrono::steady_clock::now(); };
+    const auto settle = clock();
+    while (clock() - settle < std::chrono::seconds(1)) paced.lines(256);
+    paced.host.shown = {};
+    const uint32_t firstLine = paced.machine().state.scanLineCounter;
+    const double firstCpu = processorSeconds();
+    const auto start = clock();
+    while (clock() - start < std::chrono::seconds(5)) paced.lines(256);
+    const double wall = std::chrono::duration<double>(clock() - start).count();
+    const double cpu = processorSeconds() - firstCpu;
+    const double linesPerSecond = (paced.machine().state.scanLineCounter - firstLine) / wall;
+    const HeadlessHost::ShownPictures& shown = paced.host.shown;
+    std::printf("\npaced, headless, %s, SLOW prompt, %.1f s of host time:\n", tv.name, wall);
+    std::printf("  %.0f scan lines per real second (%.4f x the ZX81's 15,625)\n", linesPerSecond,
+                linesPerSecond / kScanLinesPerSecond);
+    std::printf("  %.2f pictures shown per real second (a real ZX81: %d), largest gap between two %.1f ms "
+                "(a frame: %.2f ms)\n",
+                static_cast<double>(shown.count) / wall, tv.realRate,
+                static_cast<double>(shown.largestGap) / 1000.0, tv.lines * 0.064);
+    std::printf("  processor time %.2f s: %.1f %% of a core\n", cpu, 100 * cpu / wall);
+  }
 
   const uint64_t tenSeconds = 10 * kScanLinesPerSecond;
   ThroughMemory through;
@@ -227,5 +195,5 @@ int main(int argc, char** argv) {
               "time, %.2f M character fetches (%.2f x the ROM's SLOW prompt, %.1f ms)\n",
               1000 * throughSeconds, (through.machine.video.charactersFetched - fetchesBefore) / 1e6,
               throughSeconds / promptSeconds, 1000 * promptSeconds);
-  return slowSeconds > 0 && fastSeconds > 0 ? 0 : 1;
+  return slowSeconds > 0 && fastSeconds > 0 && allEnded ? 0 : 1;
 }

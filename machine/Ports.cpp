@@ -19,7 +19,9 @@ uint8_t Zx81Machine::readPort(uint16_t port) {
   for (int row = 0; row < 8; ++row) {
     if (!(select & (1u << row))) value &= keyboardRows[row];
   }
-  uint8_t keys = static_cast<uint8_t>((value & 0x7F) | 0x60);
+  // Bit 5 is not connected; bit 6 is the 50/60 Hz link, 0 on a 60 Hz machine.
+  const uint8_t link = tvStandard == TvStandard::Pal ? 0x40 : 0x00;
+  uint8_t keys = static_cast<uint8_t>((value & 0x1F) | 0x20 | link);
   if (tapeDeck.playing()) keys = static_cast<uint8_t>(keys | readTapeLevel());
   if (devices_.anyPortReader()) devices_.readPort(port, keys, deviceClock());
   return keys;

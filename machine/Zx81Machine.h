@@ -25,6 +25,8 @@
 namespace zx81 {
 
 inline constexpr int kBackBufferBytes = 320 * 200;
+
+enum class TvStandard : uint8_t { Pal, Ntsc };
 inline constexpr std::size_t kRomImageBytes = 8192;
 using BackBuffer = std::array<uint8_t, kBackBufferBytes>;
 
@@ -122,6 +124,10 @@ class Zx81Machine {
   // The processor's instruction set (core/CpuMode.h); the ZX81 around it is the same in
   // both.
   CpuMode cpuMode = CpuMode::Strict;
+
+  // The 50/60 Hz link on the board, which the ROM reads at start-up (bit 6 of port 0xFE)
+  // to choose 310-line frames (PAL) or 262-line ones (60 Hz).
+  TvStandard tvStandard = TvStandard::Pal;
 
   // One processor step in the chosen mode, for the debugger's run modes; the main loop
   // picks its instantiation once per scan line instead.

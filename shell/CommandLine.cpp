@@ -123,6 +123,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                  "or full (every opcode as an NMOS Z80)")
       ->check(CLI::IsMember({"strict", "full"}))
       ->capture_default_str();
+  std::string tv = "pal";
+  app.add_option("--tv", tv,
+                 "the 50/60 Hz link: pal (310-line frames, 50 a second) or ntsc (262 lines, 60 a "
+                 "second)")
+      ->check(CLI::IsMember({"pal", "ntsc"}))
+      ->capture_default_str();
   std::string joystick = "none";
   app.add_option("--joystick", joystick,
                  "cursor: the cursor keys press 5 6 7 8 and right Ctrl 0 (default: none)")
@@ -180,6 +186,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   if (!program.empty()) options.emulator.programName = program;
   options.emulator.realTimeTape = tapeSpeed == "real";
   options.emulator.cpuMode = *parseCpuMode(cpu);
+  options.emulator.tv = tv == "ntsc" ? TvStandard::Ntsc : TvStandard::Pal;
   if (runForOption->count() > 0) {
     options.emulator.runForLines = secondsToLines(runFor);
     if (options.emulator.runForLines == 0) {

@@ -7,6 +7,7 @@
 #include "host/PngWriter.h"
 #include "host/ScanCodes.h"
 #include "machine/tape/formats/TapeFiles.h"
+#include "shell/IllegalOpcode.h"
 #include "shell/TapeChoice.h"
 
 namespace zx81 {
@@ -19,6 +20,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
       debugger_(machine_, host, [this] { presentFrame(); }) {
   machine_.romPath = options_.romPath;
   machine_.cpuMode = options_.cpuMode;
+  machine_.tvStandard = options_.tv;
   machine_.setRamSize(options_.ramKilobytes);
   machine_.setCursorJoystick(options_.cursorJoystick);
   machine_.fitAddOns(options_.devices);
@@ -169,8 +171,8 @@ void Emulator::toggleSpeed() {
 }
 
 void Emulator::illegalInstruction() {
-  std::fprintf(stderr, "zx81: opcode without an instruction, PC now 0x%04X\n",
-               machine_.cpu.regs.PC);
+  std::fprintf(stderr, "zx81: opcode without an instruction, PC now 0x%04X: %s\n", machine_.cpu.regs.PC,
+               describeIllegalOpcode(machine_.cpu.memory, machine_.cpu.regs.PC).c_str());
   debugger_.runDebugger();
   throw ProgramExit{0};
 }

@@ -25,6 +25,7 @@ struct EmulatorOptions {
   uint64_t runForLines = 0;    // 0: until Escape
   std::string screenshotPath;  // empty: none
   CpuMode cpuMode = CpuMode::Strict;
+  TvStandard tv = TvStandard::Pal;  // the 50/60 Hz link
   bool cursorJoystick = false;  // the cursor keys and right Ctrl as a cursor joystick
   int ramKilobytes = 16;        // RAM fitted from 0x4000
   bool realTimeTape = false;   // LOAD from a tape through the ROM, at the tape's own speed

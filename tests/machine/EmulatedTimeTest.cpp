@@ -1,5 +1,5 @@
 // Emulated time against the real ZX81's, with the ROM: FRAMES (0x4034) counts down once a
-// frame, 50 times a second on a PAL machine; PAUSE and a published stopwatch timing.
+// frame, 50 times a second on a PAL machine; PAUSE.
 
 #include <memory>
 
@@ -136,25 +136,6 @@ TEST(EmulatedTime, PauseTwoHundredFiftyLastsFiveSecondsWithAndWithoutTheTrap) {
     const std::string screen = t.screenAfterAWhile();
     EXPECT_NE(screen.find("9/20"), std::string::npos) << screen;
   }
-}
-
-// 10 FOR A=1 TO 100 / 20 PRINT A; / 30 NEXT A: a real ZX81 took about 36.7 s in SLOW mode
-// and a little over 10 s in FAST mode by a published stopwatch timing.
-TEST(EmulatedTime, CountingToAHundredTakesAboutAsLongAsOnARealZx81) {
-  ZX81_REQUIRE_ROM();
-  TimedMachine t(true);
-  ASSERT_TRUE(t.boot());
-  t.runner->type("10FA=1^4100\n20PA;\n30NA\n");
-  EXPECT_NEAR(t.runAndTime(10), 36.7, 3.67);
-  std::string screen = t.screenAfterAWhile();
-  EXPECT_NE(screen.find("0/30"), std::string::npos) << screen;
-
-  t.runner->type("^F\n");
-  const double fast = t.runAndTime(10);
-  EXPECT_GT(fast, 10.0);
-  EXPECT_LT(fast, 11.5);
-  screen = t.screenAfterAWhile();
-  EXPECT_NE(screen.find("0/30"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ TEST(CpuModeProcess, StrictModeOpensTheDebuggerAtTheFdPrefix) {
   ZX81_REQUIRE_ROM();
   const ProcessRun run = pointDisplayIntoRom("strict", tempPath("cpu-strict.png"));
   EXPECT_EQ(run.exitCode, 3) << run.err;
-  EXPECT_NE(run.err.find("opcode without an instruction, PC now 0x8003"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("opcode without an instruction, PC now 0x8003: FD 01 at 0x8001 is an undocumented Z80 "
+                         "instruction (LD BC,7FFFH): --cpu full runs it"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace
