@@ -10,4 +10,10 @@ void Zx81Machine::fitAddOns(const DeviceOptions& options) {
   updateWriteSpan();
 }
 
+void Zx81Machine::fitDevice(std::unique_ptr<Device> device) {
+  device->reset(deviceClock());
+  devices_.fit(std::move(device));
+  updateWriteSpan();
+}
+
 }  // namespace zx81

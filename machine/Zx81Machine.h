@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,8 @@ class Zx81Machine {
   // ---- add-ons (machine/devices) ----
   // Fits what the options ask for, in place of what was fitted; takes effect at once.
   void fitAddOns(const DeviceOptions& options);
+  // Adds one device to those fitted (a test's own, for instance).
+  void fitDevice(std::unique_ptr<Device> device);
   Devices& devices() { return devices_; }
   const Devices& devices() const { return devices_; }
   // Brings every device's signal up to the machine's clock.
