@@ -21,6 +21,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
   machine_.cpuMode = options_.cpuMode;
   machine_.setRamSize(options_.ramKilobytes);
   machine_.setCursorJoystick(options_.cursorJoystick);
+  machine_.setJoystickInput(&host_.joystick);
   machine_.fitAddOns(options_.devices);
   host_.inputScript = script_;
   debugger_.onModalLoop = [this](bool active) {
