@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/JoystickState.h"
+
 namespace zx81 {
 
 inline constexpr int kFrameWidth = 320;
@@ -48,6 +50,9 @@ class Host {
   virtual ~Host() = default;
 
   KeyStateTable keyStates{};
+  // What the game controllers hold, all of them together; the keyboard's joystick keys
+  // are in keyStates. A host without controllers leaves it at nothing held.
+  JoystickState joystick{};
   FrameMemory frameMemory{};
 
   virtual void setGraphicsMode() = 0;

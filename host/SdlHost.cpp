@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/ScanCodes.h"
+#include "host/SdlGameControllers.h"
 #include "host/VgaPalette.h"
 
 namespace zx81 {
@@ -84,10 +85,20 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options), title_(options.
   // Events are fetched at most every 2 ms: often enough for any typist, rare enough that
   // the unpaced emulation does not spend its time in the event queue.
   pumpInterval_ = frequency / 500;
+  if (options_.gameControllers) {
+    // The keyboard still drives the joystick without them.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+      controllers_ = std::make_unique<SdlGameControllers>();
+    } else {
+      std::fprintf(stderr, "zx81: no game controllers (%s); the keys drive the joystick\n",
+                   SDL_GetError());
+    }
+  }
 }
 
 SdlHost::~SdlHost() {
   setTextMode();
+  controllers_.reset();
   SDL_Quit();
 }
 
@@ -234,6 +245,7 @@ void SdlHost::pumpEvents() {
   lastPump_ = now();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (controllers_ != nullptr && controllers_->handle(event)) continue;
     switch (event.type) {
       case SDL_QUIT:
         quitRequested_ = true;
@@ -281,6 +293,7 @@ void SdlHost::pumpEvents() {
         break;
     }
   }
+  if (controllers_ != nullptr) joystick = controllers_->held();
   // Closing the window is Escape held for good.
   if (quitRequested_) keyStates[scan::Escape] = 0x80;
 }

@@ -16,10 +16,13 @@ struct SDL_Texture;
 
 namespace zx81 {
 
+class SdlGameControllers;
+
 struct SdlOptions {
   int scale = 0;  // 0: the largest whole factor that fits the display
   bool fullscreen = false;
   std::string title = "zx81";
+  bool gameControllers = false;  // open the game controllers and report them as the joystick
 };
 
 // The largest whole scale at which the 320 x 200 picture fits an area of the given size,
@@ -71,6 +74,7 @@ class SdlHost : public Host {
   int windowScale_ = 1;
   FrameMemory shown_{};  // what the window shows, to skip presents that change nothing
   bool shownValid_ = false;
+  std::unique_ptr<SdlGameControllers> controllers_;  // none unless asked for
 };
 
 }  // namespace zx81

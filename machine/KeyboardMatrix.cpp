@@ -42,7 +42,10 @@ const std::array<uint8_t, 89> KeyCombinationList = {
     0,
 };
 
-void Zx81Machine::rebuildKeyboardRows() { keyboardRows = keyboardRowsFor(*keyStates_); }
+void Zx81Machine::rebuildKeyboardRows() {
+  keyboardRows = keyboardRowsFor(*keyStates_);
+  if (joystickTakesCursorKeys()) takeJoystick();
+}
 
 uint8_t Zx81Machine::halfRowsPressedBy(const std::vector<uint8_t>& codes) const {
   KeyStateTable keys{};
@@ -73,7 +76,7 @@ std::array<uint8_t, 8> Zx81Machine::keyboardRowsFor(const KeyStateTable& keys) c
   while (KeyCombinationList[i] != 0) {
     const uint8_t code = KeyCombinationList[i++];
     const bool matches = held(code) && (!(code & kOnlyWithShift) || shiftHeld) &&
-                         !(cursorJoystick_ && isCursorJoystickKey(code));
+                         !(joystickTakesCursorKeys() && isCursorJoystickKey(code));
     if (matches) {
       for (; KeyCombinationList[i] != 0; i += 2) {
         keyboardRows[KeyCombinationList[i] - 1] &=

@@ -79,8 +79,8 @@ struct ColourScheme {
 extern const std::array<ColourScheme, 4> colourSchemeTable;
 inline constexpr uint8_t kUnpacedBorderColour = 4;
 
-// Whether the scan code is one the cursor joystick takes over from the cursor keys' usual
-// SHIFT combinations.
+// Whether the scan code is one the joystick takes over from the cursor keys' usual SHIFT
+// combinations.
 bool isCursorJoystickKey(uint8_t code);
 
 // What the machine asks of the program around it.
@@ -189,8 +189,15 @@ class Zx81Machine {
   // The devices' clock: T-states since the machine was built, never set back by a reset.
   TState deviceClock() const { return clockBeforeReset_ + emulatedTStates(); }
 
-  // ---- cursor joystick (see CursorJoystick.cpp) ----
+  // ---- joystick (see Joystick.cpp) ----
+  // The cursor keys and right Ctrl (and the controllers) press 5 6 7 8 and 0.
   void setCursorJoystick(bool on);
+  // The host's game controllers, read with the keys (nullptr: none); not owned.
+  void setJoystickInput(const JoystickState* controllers);
+  // What the joystick holds now: its keys and the controllers together.
+  JoystickState joystickHeld() const;
+  // Whether the cursor keys and right Ctrl are the joystick's rather than the keyboard's.
+  bool joystickTakesCursorKeys() const { return cursorJoystick_ || devices_.anyJoystickReader(); }
 
   // ---- colours (the BackBuffer fill that the reset and the hot keys use) ----
   void fillPaper();
@@ -264,7 +271,11 @@ class Zx81Machine {
   bool cursorJoystick_ = false;
   std::size_t memoryEndFrom(uint16_t address) const;
   void fitRam();
+  const JoystickState* controllers_ = nullptr;
   void applyCursorJoystick(const KeyStateTable& keys, std::array<uint8_t, 8>& rows) const;
+  static void pressCursorJoystickKeys(JoystickState held, std::array<uint8_t, 8>& rows);
+  // Hands what the joystick holds to what it drives, after the keys' rows are built.
+  void takeJoystick();
 
   const KeyStateTable* keyStates_;
   MachineHooks* hooks_;

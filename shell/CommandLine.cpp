@@ -131,9 +131,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       ->capture_default_str();
   std::string joystick = "none";
   app.add_option("--joystick", joystick,
-                 "cursor: the cursor keys press 5 6 7 8 and right Ctrl 0 (default: none)")
+                 "none, cursor (the cursor keys, right Ctrl and game controllers press 5 6 7 "
+                 "8 and 0) or kempston (they drive a Kempston interface at port 0x1F)")
       ->type_name("MODE")
-      ->check(CLI::IsMember({"none", "cursor"}));
+      ->check(CLI::IsMember({"none", "cursor", "kempston"}))
+      ->capture_default_str();
   std::string ram;
   app.add_option("--ram", ram,
                  "kilobytes of RAM fitted from 0x4000: 1, 2, 4, 16, 32 or 48 (default 16)")
@@ -183,6 +185,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   }
   if (!ram.empty()) options.emulator.ramKilobytes = std::stoi(ram);
   options.emulator.cursorJoystick = joystick == "cursor";
+  options.emulator.devices.kempstonJoystick = joystick == "kempston";
   if (!program.empty()) options.emulator.programName = program;
   options.emulator.realTimeTape = tapeSpeed == "real";
   options.emulator.cpuMode = *parseCpuMode(cpu);

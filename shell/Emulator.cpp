@@ -23,6 +23,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
   machine_.tvStandard = options_.tv;
   machine_.setRamSize(options_.ramKilobytes);
   machine_.setCursorJoystick(options_.cursorJoystick);
+  machine_.setJoystickInput(&host_.joystick);
   machine_.fitAddOns(options_.devices);
   host_.inputScript = script_;
   debugger_.onModalLoop = [this](bool active) {

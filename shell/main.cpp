@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     window.scale = options.scale;
     window.fullscreen = options.fullscreen;
     window.title = "zx81";
+    window.gameControllers =
+        options.emulator.cursorJoystick || options.emulator.devices.kempstonJoystick;
     host = SdlHost::create(window, error);
     if (!host) {
       std::fprintf(stderr, "zx81: %s; use --headless to run without a window\n",

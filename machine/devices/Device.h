@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/JoystickState.h"
+
 namespace zx81 {
 
 // The machine's clock as devices see it: T-states since the machine was built. Resets do
@@ -33,6 +35,7 @@ class Device {
   virtual bool readsPorts() const { return false; }
   virtual bool writesPorts() const { return false; }
   virtual std::vector<AddressWindow> writeWindows() const { return {}; }
+  virtual bool readsJoystick() const { return false; }
 
   // The reset button: the machine's power-on state of the device.
   virtual void reset(TState /*now*/) {}
@@ -43,6 +46,10 @@ class Device {
   virtual void writePort(uint16_t /*port*/, uint8_t /*value*/, TState /*now*/) {}
   // A processor write inside one of the device's write windows.
   virtual void writeMemory(uint16_t /*address*/, uint8_t /*value*/, TState /*now*/) {}
+
+  // What the joystick holds (the keyboard's joystick keys and the host's controllers),
+  // whenever the machine takes in its keys.
+  virtual void setJoystick(JoystickState /*held*/) {}
 
   // Brings the device's signal up to now: called at every block of 256 scan lines and
   // before anyone reads what the device produced.

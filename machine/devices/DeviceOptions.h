@@ -9,6 +9,7 @@
 namespace zx81 {
 
 struct DeviceOptions {
+  bool kempstonJoystick = false;  // port 0x1F reads the joystick (KempstonJoystick.h)
 };
 
 // Replaces what devices holds with the add-ons the options ask for.

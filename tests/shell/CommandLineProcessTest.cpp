@@ -256,6 +256,15 @@ TEST(CommandLineProcess, TheCursorJoystickTypesDigitsFromTheArrowKeysAndRightCtr
   EXPECT_EQ(firstLineAfter("", keys, 8), "");
 }
 
+// With a Kempston interface the cursor keys and right Ctrl are the joystick's alone: they
+// neither move the BASIC cursor nor type digits.
+TEST(CommandLineProcess, TheKempstonJoystickTakesTheCursorKeysFromBasic) {
+  ZX81_REQUIRE_ROM();
+  const std::string keys = "p1{left}{rctrl}{up}{down}2\\n";
+  EXPECT_EQ(firstLineAfter("--joystick kempston", keys, 8), "12");
+  EXPECT_EQ(firstLineAfter("", keys, 8), "21");  // the cursor went back over the 1
+}
+
 struct RamTop {
   int kilobytes;
   const char* ramTop;

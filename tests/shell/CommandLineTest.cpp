@@ -135,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--headless", "--scale", "2"}, "--headless has no window"},
         Refusal{{"--screenshot", "shot.bmp"}, "must end in .png"},
         Refusal{{"--screenshot", "png"}, "must end in .png"},
-        Refusal{{"--ram", "8"}, "--ram"}, Refusal{{"--joystick", "kempston"}, "--joystick"},
+        Refusal{{"--ram", "8"}, "--ram"}, 
+        // A joystick the program does not know is refused with the ones it does.
+        Refusal{{"--joystick", "kempstn"}, "--joystick: kempstn not in {none,cursor,kempston}"},
+        Refusal{{"--joystick", "Kempston"}, "not in {none,cursor,kempston}"},
+        Refusal{{"--joystick", ""}, "not in {none,cursor,kempston}"},
         // An empty --ram was read as 0 KB, and the machine hung fitting it.
         Refusal{{"--ram", ""}, "must be one of 1, 2, 4, 16, 32, 48"},
         Refusal{{"--ram", "0"}, "must be one of 1, 2, 4, 16, 32, 48"},
@@ -210,6 +214,7 @@ TEST(CommandLine, RamAndJoystickDefaultToTheUsualMachine) {
   const Parsed p = parse({});
   EXPECT_EQ(p.options.emulator.ramKilobytes, 16);
   EXPECT_FALSE(p.options.emulator.cursorJoystick);
+  EXPECT_FALSE(p.options.emulator.devices.kempstonJoystick);
   for (const char* size : {"1", "2", "4", "16", "32", "48"}) {
     const Parsed sized = parse({"--ram", size});
     ASSERT_FALSE(sized.exit.has_value()) << size << sized.err;
@@ -222,6 +227,26 @@ TEST(CommandLine, RamAndJoystickDefaultToTheUsualMachine) {
 
 namespace zx81 {
 namespace {
+
+struct JoystickChoice {
+  const char* value;
+  bool cursor;
+  bool kempston;
+};
+
+class JoystickChoiceTest : public ::testing::TestWithParam<JoystickChoice> {};
+
+TEST_P(JoystickChoiceTest, FitsOneJoystickAtMost) {
+  const Parsed p = parse({"--joystick", GetParam().value});
+  ASSERT_FALSE(p.exit.has_value()) << p.err;
+  EXPECT_EQ(p.options.emulator.cursorJoystick, GetParam().cursor);
+  EXPECT_EQ(p.options.emulator.devices.kempstonJoystick, GetParam().kempston);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, JoystickChoiceTest,
+                         ::testing::Values(JoystickChoice{"none", false, false},
+                                           JoystickChoice{"cursor", true, false},
+                                           JoystickChoice{"kempston", false, true}));
 
 TEST(CommandLine, TapeOptionsReachTheirFieldsAndBadOnesAreRefused) {
   const Parsed p = parse({"--tape-speed", "real", "--save-tape", "out.TZX", "game.tzx"});
