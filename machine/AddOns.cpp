@@ -6,6 +6,7 @@ namespace zx81 {
 
 void Zx81Machine::fitAddOns(const DeviceOptions& options) {
   fitDevices(devices_, options);
+  for (const auto& device : devices_.all()) device->seeMemory(cpu.memory.bytes);
   devices_.reset(deviceClock());
   updateWriteSpan();
 }

@@ -9,6 +9,7 @@
 namespace zx81 {
 
 struct DeviceOptions {
+  bool zxPrinter = false;  // the ZX Printer on the ports with A2 low
 };
 
 // Replaces what devices holds with the add-ons the options ask for.

@@ -2,10 +2,15 @@
 
 #include "machine/devices/DeviceOptions.h"
 
+#include <memory>
+
+#include "machine/devices/printer/ZxPrinter.h"
+
 namespace zx81 {
 
-void fitDevices(Devices& devices, const DeviceOptions& /*options*/) {
+void fitDevices(Devices& devices, const DeviceOptions& options) {
   devices.clear();
+  if (options.zxPrinter) devices.fit(std::make_unique<ZxPrinter>());
 }
 
 }  // namespace zx81
