@@ -6,7 +6,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/SafeFiles.h"
 #include "machine/tape/formats/TapeFiles.h"
@@ -59,6 +64,47 @@ std::string ramSizeProblem(const std::string& text) {
     if (text == std::to_string(kilobytes)) return {};
   }
   return "\"" + text + "\" must be one of 1, 2, 4, 16, 32, 48 (kilobytes, digits only)";
+}
+
+bool endsWith(const std::string& path, const std::string& extension) {
+  if (path.size() < extension.size()) return false;
+  std::string end = path.substr(path.size() - extension.size());
+  std::transform(end.begin(), end.end(), end.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return end == extension;
+}
+
+// What --printer takes as a program rather than as its paper: `zx81 --printer game.p`.
+bool looksLikeProgram(const std::string& value) {
+  for (const char* extension : {".p", ".81", ".tzx", ".wav"}) {
+    if (endsWith(value, extension)) return true;
+  }
+  return false;
+}
+
+// Why the printer cannot write its file there, or empty when it can: found at start, not
+// after an hour of printing.
+std::string printerFileProblem(const std::string& path, const char* extension) {
+  if (!endsWith(path, extension)) {
+    return "\"" + path + "\" must end in " + extension;
+  }
+  const std::string::size_type slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return "cannot write \"" + path + "\": there is no directory " + directory;
+  }
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    return "cannot write \"" + path + "\": the directory " + directory + " is not writable (" +
+           std::strerror(errno) + ")";
+  }
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return "cannot write \"" + path + "\": it is not a regular file";
+    if (::access(path.c_str(), W_OK) != 0) {
+      return "cannot write \"" + path + "\": " + std::strerror(errno);
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -138,6 +184,18 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       app.add_option("--list-tape", listedTape,
                      "print each program on this tape (name, bytes, where it starts) and end")
           ->type_name("FILE.tzx|FILE.wav");
+  std::string printerPaper;
+  CLI::Option* printerOption =
+      app.add_option("--printer", printerPaper,
+                     "attach the ZX Printer; its paper goes to FILE.png (without a name: a new "
+                     "zx81-print-YYYYMMDD-HHMMSS.png here)")
+          ->type_name("[FILE.png]")
+          ->expected(0, 1);
+  CLI::Option* printerTextOption =
+      app.add_option("--printer-text", options.emulator.printer.textPath,
+                     "attach the ZX Printer and write the text that LPRINT and LLIST print "
+                     "to this file")
+          ->type_name("FILE.txt");
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
@@ -152,7 +210,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
         << (fullscreen->count() > 0 ? "--fullscreen" : "--scale") << "\n";
     return kExitUsage;
   }
-  if (program.empty() && app.count("PROGRAM") > 0) {
+  if (printerOption->count() > 0 && looksLikeProgram(printerPaper)) {
+    // `--printer game.p`: the option takes no name here, and game.p is the program.
+    if (app.count("PROGRAM") > 0) {
+      err << "--printer: \"" << printerPaper << "\" is not a .png file, and PROGRAM is \""
+          << program << "\" already\n";
+      return kExitUsage;
+    }
+    program = printerPaper;
+    printerPaper.clear();
+  } else if (program.empty() && app.count("PROGRAM") > 0) {
     err << "PROGRAM: an empty name names no file\n";
     return kExitUsage;
   }
@@ -164,6 +231,27 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     err << "--screenshot: \"" << options.emulator.screenshotPath
         << "\" must end in .png (the picture is written as PNG)\n";
     return kExitUsage;
+  }
+  if (printerOption->count() > 0) {
+    if (!printerPaper.empty()) {
+      if (const std::string problem = printerFileProblem(printerPaper, ".png"); !problem.empty()) {
+        err << "--printer: " << problem << "\n";
+        return kExitUsage;
+      }
+    }
+    options.emulator.printer.paper = true;
+    options.emulator.printer.paperPath = printerPaper;
+    options.emulator.devices.zxPrinter = true;
+  }
+  if (printerTextOption->count() > 0) {
+    const std::string& text = options.emulator.printer.textPath;
+    const std::string problem =
+        text.empty() ? "give the name of the .txt file to write" : printerFileProblem(text, ".txt");
+    if (!problem.empty()) {
+      err << "--printer-text: " << problem << "\n";
+      return kExitUsage;
+    }
+    options.emulator.devices.zxPrinter = true;
   }
   if (options.autoload && program.empty()) {
     err << "--autoload: name the PROGRAM to load\n";

@@ -22,6 +22,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
   machine_.setRamSize(options_.ramKilobytes);
   machine_.setCursorJoystick(options_.cursorJoystick);
   machine_.fitAddOns(options_.devices);
+  attachPrinterPaper();
   host_.inputScript = script_;
   debugger_.onModalLoop = [this](bool active) {
     inDebugger_ = active;
@@ -114,6 +115,7 @@ void Emulator::atBlockPoint() {
   advancePaste();
   machine_.rebuildKeyboardRows();
   machine_.catchUpDevices();
+  if (printerPaper_) printerPaper_->update(*printer_, host_.readClock());
   pace();
   checkHotKeys();
   updateTitle();
@@ -183,6 +185,7 @@ int Emulator::exitSequence(int code) {
   host_.setTextMode();
   host_.restoreKeyboardHandler();
   host_.printText(kCreditsBanner);
+  if (!finishPrinterPaper() && code == 0) code = 1;
   if (!options_.screenshotPath.empty()) {
     std::string error;
     if (!writePng(options_.screenshotPath, host_.frameMemory, error)) {
