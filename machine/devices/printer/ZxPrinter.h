@@ -19,9 +19,12 @@
 // published description gives no figure for the slow speed; it is taken here as half the
 // full speed, 500 T-states a period. The paper moves up one dot line for each pass: a dot
 // line begins when a stylus reaches the paper's edge (the start latch) and its dot k is
-// the stylus power at encoder pulse k + 1 of the pass, pulse 0 coming two fifths of a period
-// after the edge. That gives the ROM's loop (pixel 0 sent some 230-330 T-states after it
-// sees the edge, every later pixel just after a pulse) a dot where it means one.
+// the stylus power at encoder pulse k + 1 of the pass, pulse 0 coming three fifths of a
+// period after the edge (150 T-states at full speed). A program gets the dots it means by
+// sending dot k between pulses k and k + 1, as the ROM does: its loop sends dot 0 some
+// 230-330 T-states after it sees the edge, past pulse 0, and every later dot just after a
+// pulse; with pulse 0 anywhere from about 75 to 230 T-states after the edge its COPY comes
+// out dot for dot, and this phase sits in the middle.
 
 #include <array>
 #include <cstdint>
@@ -43,7 +46,7 @@ class ZxPrinter final : public Device {
   static constexpr uint32_t kUnitsPerPulse = 500;
   static constexpr uint32_t kPulsesPerPass = 384;
   static constexpr uint32_t kPassUnits = kPulsesPerPass * kUnitsPerPulse;
-  static constexpr uint32_t kFirstPulseUnits = 200;
+  static constexpr uint32_t kFirstPulseUnits = 300;
   static constexpr uint32_t kFastPulseTStates = kUnitsPerPulse / 2;
   static constexpr uint32_t kSlowPulseTStates = kUnitsPerPulse;
   // A sheet longer than this (about 23 m of paper) takes no more dot lines.
