@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,10 +95,16 @@ std::string printerFileProblem(const std::string& path, const char* extension) {
   if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return "cannot write \"" + path + "\": there is no directory " + directory;
   }
-  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
-    return "cannot write \"" + path + "\": the directory " + directory + " is not writable (" +
+  // A file made and removed again tells what permission bits do not: root, a read-only
+  // file system, a pseudo file system.
+  const std::string probe = directory + "/.zx81-printer-probe-" + std::to_string(::getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return "cannot write \"" + path + "\": no file can be made in " + directory + " (" +
            std::strerror(errno) + ")";
   }
+  ::close(fd);
+  ::unlink(probe.c_str());
   if (::lstat(path.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return "cannot write \"" + path + "\": it is not a regular file";
     if (::access(path.c_str(), W_OK) != 0) {

@@ -11,8 +11,8 @@ struct TitleFacts {
   bool paced = false;
   bool paused = false;
   bool debugger = false;
-  bool printing = false;   // the printer's motor runs
   std::string romProblem;  // empty: the ROM was read
+  bool printing = false;   // the printer's motor runs
   friend bool operator==(const TitleFacts&, const TitleFacts&) = default;
 };
 
