@@ -47,6 +47,28 @@ std::vector<ZxPrinter::DotLine> fontLines(const Zx81Machine& machine, const std:
   return lines;
 }
 
+// Presses NEWLINE on what was typed and runs, a scan line at a time, until the report
+// shows; returns the length of each run of the printer's motor, to a scan line.
+std::vector<uint64_t> runLoggingTheMotor(MachineRunner& runner, const ZxPrinter& printer,
+                                         const std::string& report) {
+  std::vector<uint64_t> runs;
+  runner.press(scan::Enter);
+  uint64_t started = 0;
+  bool running = printer.motorRunning();
+  for (uint64_t line = 0; line < kMaxFrames * kScanLinesPerFrame; ++line) {
+    runner.runScanLines(1);
+    if (line == kKeyHoldLines) runner.release(scan::Enter);
+    if (printer.motorRunning() != running) {
+      running = !running;
+      if (running) started = runner.machine.deviceClock();
+      else runs.push_back(runner.machine.deviceClock() - started);
+    }
+    if (line > kKeyHoldLines && line % kScanLinesPerFrame == 0 && reportShown(runner, report)) break;
+  }
+  EXPECT_TRUE(reportShown(runner, report)) << runner.screen();
+  return runs;
+}
+
 class ZxPrinterRom : public ::testing::Test {
  protected:
   MachineRunner runner;
@@ -71,7 +93,14 @@ TEST_F(ZxPrinterRom, CopyPrintsTheScreenDotForDot) {
   runner.type("30NI\n");
   runner.type("40P\"HELLO 123\"\n");
   runner.type("50Z\n");  // COPY
-  ASSERT_TRUE(command("R\n", "0/50"));
+  runner.type("R");
+  const std::vector<uint64_t> runs = runLoggingTheMotor(runner, *printer, "0/50");
+  // One run of the motor: 21 lines at full speed and the last with its two slow passes,
+  // 176 passes of 96,000 T-states less the slow ones' 192,000: 17.0 million (5.2 s).
+  ASSERT_EQ(runs.size(), 1u);
+  std::printf("COPY: %llu T-states\n", static_cast<unsigned long long>(runs[0]));
+  EXPECT_GT(runs[0], 174 * 96000 + 192000 + 128000);
+  EXPECT_LT(runs[0], 175 * 96000 + 2 * 192000);
   const std::vector<std::string> screen = runner.screenText();
   ASSERT_EQ(screen[4], "HELLO 123") << runner.screen();
 
@@ -141,20 +170,7 @@ PrintRun printThreeLines(bool fast) {
   }
   runner.type("10^S\"AB\";\n20^S\"C\"\n30^S\"12345678901234567890123456789012345\"\n");
   runner.type("R");
-  runner.press(scan::Enter);
-  uint64_t started = 0;
-  bool running = printer->motorRunning();
-  for (uint64_t line = 0; line < kMaxFrames * kScanLinesPerFrame; ++line) {
-    runner.runScanLines(1);
-    if (line == kKeyHoldLines) runner.release(scan::Enter);
-    if (printer->motorRunning() != running) {
-      running = !running;
-      if (running) started = runner.machine.deviceClock();
-      else run.runTStates.push_back(runner.machine.deviceClock() - started);
-    }
-    if (line % kScanLinesPerFrame == 0 && reportShown(runner, "0/30")) break;
-  }
-  EXPECT_TRUE(reportShown(runner, "0/30")) << runner.screen();
+  run.runTStates = runLoggingTheMotor(runner, *printer, "0/30");
   run.sheet = printer->sheet();
   run.text = printer->textLines();
   return run;
