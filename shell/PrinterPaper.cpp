@@ -113,6 +113,11 @@ bool PrinterPaper::writeText(const std::vector<std::string>& lines) {
 }
 
 void PrinterPaper::update(const ZxPrinter& printer, uint64_t hostMicroseconds) {
+  if (printer.droppedDotLines() > 0 && !toldFull_) {
+    toldFull_ = true;
+    std::fprintf(stderr, "zx81: printer: the sheet is full (%zu dot lines); what is printed "
+                 "now is lost until F4 starts a fresh sheet\n", ZxPrinter::kMaxDotLines);
+  }
   const std::size_t finished = printer.finishedDotLines();
   const bool newText = !files_.textPath.empty() && printer.textLines().size() > textWritten_;
   const bool newPaper = files_.paper && finished > linesWritten_ &&
@@ -157,6 +162,7 @@ void PrinterPaper::tearOff(ZxPrinter& printer) {
                  "the same\n");
   }
   ++sheetNumber_;
+  toldFull_ = false;
   sheetPath_.clear();
   linesWritten_ = 0;
 }

@@ -54,6 +54,7 @@ class PrinterPaper {
   std::size_t textWritten_ = 0;
   uint64_t lastWrite_ = 0;
   bool wroteOnce_ = false;
+  bool toldFull_ = false;
   std::string lastProblem_;
 };
 

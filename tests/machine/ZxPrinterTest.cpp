@@ -165,6 +165,19 @@ TEST(ZxPrinterPaper, TakingTheSheetStartsAFreshOne) {
   EXPECT_EQ(b.printer.sheet().size(), 1u);
 }
 
+TEST(ZxPrinterPaper, AFullSheetTakesNoMoreLinesUntilAFreshOne) {
+  Bench b;
+  b.printer.writePort(kPort, kMotorOn, 0);
+  const TState pass = 96000;
+  b.printer.catchUp(pass * (ZxPrinter::kMaxDotLines + 3));
+  EXPECT_EQ(b.printer.sheet().size(), ZxPrinter::kMaxDotLines);
+  EXPECT_EQ(b.printer.droppedDotLines(), 3u) << "a pass a line: three more passes than fit";
+  EXPECT_EQ(b.printer.takeSheet().size(), ZxPrinter::kMaxDotLines);
+  EXPECT_EQ(b.printer.droppedDotLines(), 0u);
+  b.printer.catchUp(pass * (ZxPrinter::kMaxDotLines + 4));
+  EXPECT_EQ(b.printer.sheet().size(), 1u);
+}
+
 TEST(ZxPrinterState, ARoundTripKeepsThePaperAndTheBeltMidLine) {
   Bench original;
   TState t = 0;

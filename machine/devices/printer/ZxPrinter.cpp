@@ -127,6 +127,7 @@ std::vector<ZxPrinter::DotLine> ZxPrinter::takeSheet() {
     lineOnPaper_ = false;
   }
   runBufferKnown_ = false;  // a run cut in two is not read back as text
+  dropped_ = 0;
   return taken;
 }
 

@@ -76,7 +76,7 @@ class ZxPrinter final : public Device {
   // Dot lines that a stylus has finished (or will not print more of while the motor is
   // stopped).
   std::size_t finishedDotLines() const;
-  // Dot lines that did not fit on a full sheet.
+  // Dot lines that did not fit on the full sheet since it was started.
   uint64_t droppedDotLines() const { return dropped_; }
   // The text of every line the ROM printed from its buffer (LPRINT, LLIST), in ZX81
   // characters translated as program names are (CharToAsciiTable), trailing spaces
