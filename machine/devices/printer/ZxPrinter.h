@@ -49,7 +49,7 @@ class ZxPrinter final : public Device {
   static constexpr uint32_t kFirstPulseUnits = 300;
   static constexpr uint32_t kFastPulseTStates = kUnitsPerPulse / 2;
   static constexpr uint32_t kSlowPulseTStates = kUnitsPerPulse;
-  // A sheet longer than this (about 23 m of paper) takes no more dot lines.
+  // A sheet longer than this takes no more dot lines (a runaway motor stops growing it).
   static constexpr std::size_t kMaxDotLines = 65536;
 
   // PRBUFF: the ROM's printer buffer, 32 characters and a NEWLINE.
