@@ -12,6 +12,7 @@
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Autoload.h"
 #include "shell/HotKeyHelp.h"
+#include "shell/PrinterOptions.h"
 #include "shell/TapeListing.h"
 
 #ifndef ZX81_VERSION
@@ -146,6 +147,18 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       app.add_option("--list-tape", listedTape,
                      "print each program on this tape (name, bytes, where it starts) and end")
           ->type_name("FILE.tzx|FILE.wav");
+  std::string printerPaper;
+  CLI::Option* printerOption =
+      app.add_option("--printer", printerPaper,
+                     "attach the ZX Printer; its paper goes to FILE.png (without a name: a new "
+                     "zx81-print-YYYYMMDD-HHMMSS.png here)")
+          ->type_name("[FILE.png]")
+          ->expected(0, 1);
+  CLI::Option* printerTextOption =
+      app.add_option("--printer-text", options.emulator.printer.textPath,
+                     "attach the ZX Printer and write the text that LPRINT and LLIST print "
+                     "to this file")
+          ->type_name("FILE.txt");
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
@@ -160,7 +173,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
         << (fullscreen->count() > 0 ? "--fullscreen" : "--scale") << "\n";
     return kExitUsage;
   }
-  if (program.empty() && app.count("PROGRAM") > 0) {
+  if (printerOption->count() > 0 && looksLikeProgram(printerPaper)) {
+    // `--printer game.p`: the option takes no name here, and game.p is the program.
+    if (app.count("PROGRAM") > 0) {
+      err << "--printer: \"" << printerPaper << "\" is not a .png file, and PROGRAM is \""
+          << program << "\" already\n";
+      return kExitUsage;
+    }
+    program = printerPaper;
+    printerPaper.clear();
+  } else if (program.empty() && app.count("PROGRAM") > 0) {
     err << "PROGRAM: an empty name names no file\n";
     return kExitUsage;
   }
@@ -172,6 +194,27 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     err << "--screenshot: \"" << options.emulator.screenshotPath
         << "\" must end in .png (the picture is written as PNG)\n";
     return kExitUsage;
+  }
+  if (printerOption->count() > 0) {
+    if (!printerPaper.empty()) {
+      if (const std::string problem = printerFileProblem(printerPaper, ".png"); !problem.empty()) {
+        err << "--printer: " << problem << "\n";
+        return kExitUsage;
+      }
+    }
+    options.emulator.printer.paper = true;
+    options.emulator.printer.paperPath = printerPaper;
+    options.emulator.devices.zxPrinter = true;
+  }
+  if (printerTextOption->count() > 0) {
+    const std::string& text = options.emulator.printer.textPath;
+    const std::string problem =
+        text.empty() ? "give the name of the .txt file to write" : printerFileProblem(text, ".txt");
+    if (!problem.empty()) {
+      err << "--printer-text: " << problem << "\n";
+      return kExitUsage;
+    }
+    options.emulator.devices.zxPrinter = true;
   }
   if (options.autoload && program.empty()) {
     err << "--autoload: name the PROGRAM to load\n";

@@ -25,6 +25,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
   machine_.setCursorJoystick(options_.cursorJoystick);
   machine_.setJoystickInput(&host_.joystick);
   machine_.fitAddOns(options_.devices);
+  attachPrinterPaper();
   host_.inputScript = script_;
   debugger_.onModalLoop = [this](bool active) {
     inDebugger_ = active;
@@ -117,6 +118,7 @@ void Emulator::atBlockPoint() {
   advancePaste();
   machine_.rebuildKeyboardRows();
   machine_.catchUpDevices();
+  if (printerPaper_) printerPaper_->update(*printer_, host_.readClock());
   pace();
   checkHotKeys();
   updateTitle();
@@ -186,6 +188,7 @@ int Emulator::exitSequence(int code) {
   host_.setTextMode();
   host_.restoreKeyboardHandler();
   host_.printText(kCreditsBanner);
+  if (!finishPrinterPaper() && code == 0) code = 1;
   if (!options_.screenshotPath.empty()) {
     std::string error;
     if (!writePng(options_.screenshotPath, host_.frameMemory, error)) {

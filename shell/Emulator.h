@@ -14,6 +14,7 @@
 #include "shell/FramePacing.h"
 #include "shell/KeyLatch.h"
 #include "shell/KeyScript.h"
+#include "shell/PrinterPaper.h"
 #include "shell/WindowTitle.h"
 
 namespace zx81 {
@@ -31,6 +32,7 @@ struct EmulatorOptions {
   bool realTimeTape = false;   // LOAD from a tape through the ROM, at the tape's own speed
   std::string saveTapePath;    // empty: SAVE writes only the program file
   DeviceOptions devices;       // the add-ons fitted
+  PrinterFiles printer;        // where the ZX Printer's paper goes, when it is fitted
 };
 
 inline constexpr const char* kCreditsBanner =
@@ -91,6 +93,12 @@ class Emulator final : public MachineHooks {
   // Shows what the title tells (program, speed, paused, debugger) when it has changed.
   void updateTitle();
 
+  // The ZX Printer's paper files (PrinterPaper.cpp): found at start-up, written after lines
+  // fed and at the end (false: the last write failed), torn off by F4.
+  void attachPrinterPaper();
+  bool finishPrinterPaper();
+  void tearOffPrinterPaper();
+
   void illegalInstruction() override;
   void reportFileProblem(const std::string& message) override;
 
@@ -121,6 +129,8 @@ class Emulator final : public MachineHooks {
   bool inDebugger_ = false;
   FramePacing framePacing_;
   KeyLatch keyLatch_;  // the keyboard's changes, in step with the machine
+  ZxPrinter* printer_ = nullptr;  // the fitted printer, or none
+  std::unique_ptr<PrinterPaper> printerPaper_;
 };
 
 }  // namespace zx81

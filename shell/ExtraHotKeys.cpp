@@ -1,5 +1,6 @@
-// Hot keys beyond the machine's own: F3 (speed, for keyboards without a keypad), F11
-// (fullscreen), F12 (screenshot file) and Pause. Each acts on its key's release.
+// Hot keys beyond the machine's own: F3 (speed, for keyboards without a keypad), F4 (the
+// printer's paper), F11 (fullscreen), F12 (screenshot file) and Pause. Each acts on its
+// key's release.
 
 #include <cstdio>
 #include <ctime>
@@ -20,6 +21,9 @@ bool Emulator::checkExtraHotKeys() {
   if (held(scan::F3)) {
     waitForRelease(scan::F3);
     toggleSpeed();
+  } else if (held(scan::F4)) {
+    waitForRelease(scan::F4);
+    tearOffPrinterPaper();
   } else if (held(scan::F11)) {
     waitForRelease(scan::F11);
     host_.toggleFullscreen();

@@ -11,6 +11,8 @@ inline constexpr const char* kHotKeyHelp =
     "  F2         next colour scheme, on release\n"
     "  keypad +   switch between unpaced (red border) and paced, on release\n"
     "  F3         the same as keypad +, for keyboards without a keypad\n"
+  "  F4         write the printer's paper so far (--printer) and start a fresh sheet,\n"
+  "             on release; standard error names the file\n"
     "  F11        fullscreen on or off, on release (window only)\n"
     "  F12        write the screen to zx81-YYYYMMDD-HHMMSS.png in the current directory,\n"
     "             on release\n"

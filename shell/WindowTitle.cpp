@@ -14,6 +14,7 @@ std::string windowTitle(const TitleFacts& facts) {
   title += facts.paced ? " - paced" : " - unpaced";
   if (facts.paused) title += " - paused";
   if (facts.debugger) title += " - debugger";
+  if (facts.printing) title += " - printing";
   if (!facts.romProblem.empty()) title += " - " + facts.romProblem;
   return title;
 }
@@ -22,14 +23,17 @@ void Emulator::updateTitle() {
   // Called every 256 scan lines: compares in place and builds a title only on a change.
   const bool paced = machine_.state.speedSetting == kSpeedPaced;
   const bool debugger = inDebugger_ || machine_.state.runMode != RunMode::Normal;
+  const bool printing = printer_ != nullptr && printer_->motorRunning();
   if (titleShown_ && titleFacts_.paced == paced && titleFacts_.paused == paused_ &&
-      titleFacts_.debugger == debugger && titleFacts_.program == machine_.programName()) {
+      titleFacts_.debugger == debugger && titleFacts_.printing == printing &&
+      titleFacts_.program == machine_.programName()) {
     return;
   }
   titleFacts_.program = machine_.programName();
   titleFacts_.paced = paced;
   titleFacts_.paused = paused_;
   titleFacts_.debugger = debugger;
+  titleFacts_.printing = printing;
   titleShown_ = true;
   host_.setTitle(windowTitle(titleFacts_));
 }

@@ -12,6 +12,7 @@ struct TitleFacts {
   bool paused = false;
   bool debugger = false;
   std::string romProblem;  // empty: the ROM was read
+  bool printing = false;   // the printer's motor runs
   friend bool operator==(const TitleFacts&, const TitleFacts&) = default;
 };
 

@@ -36,6 +36,9 @@ class Device {
   virtual bool writesPorts() const { return false; }
   virtual std::vector<AddressWindow> writeWindows() const { return {}; }
   virtual bool readsJoystick() const { return false; }
+  // The machine's 64K as the processor reads it, for a device that looks at what the ROM
+  // keeps there; given when the device is fitted, valid while the machine lives.
+  virtual void seeMemory(const uint8_t* /*memory*/) {}
 
   // The reset button: the machine's power-on state of the device.
   virtual void reset(TState /*now*/) {}

@@ -10,6 +10,7 @@ namespace zx81 {
 
 struct DeviceOptions {
   bool kempstonJoystick = false;  // port 0x1F reads the joystick (KempstonJoystick.h)
+  bool zxPrinter = false;  // the ZX Printer on the ports with A2 low
 };
 
 // Replaces what devices holds with the add-ons the options ask for.

@@ -1,13 +1,18 @@
 // Every add-on the machine can be fitted with, in the order the port decoder asks them.
 
 #include "machine/devices/DeviceOptions.h"
+
+#include <memory>
+
 #include "machine/devices/KempstonJoystick.h"
+#include "machine/devices/printer/ZxPrinter.h"
 
 namespace zx81 {
 
 void fitDevices(Devices& devices, const DeviceOptions& options) {
   devices.clear();
   if (options.kempstonJoystick) devices.fit(std::make_unique<KempstonJoystick>());
+  if (options.zxPrinter) devices.fit(std::make_unique<ZxPrinter>());
 }
 
 }  // namespace zx81

@@ -181,10 +181,69 @@ TEST(CommandLine, ScreenshotNamesEndingInPngInAnyCaseAreTaken) {
 
 TEST(CommandLine, HelpListsEveryHotKey) {
   const Parsed help = parse({"--help"});
-  for (const char* key : {"F10", "F1 ", "F2 ", "keypad +", "F3 ", "F11", "F12", "Pause",
+  for (const char* key : {"F10", "F1 ", "F2 ", "keypad +", "F3 ", "F4 ", "F11", "F12", "Pause",
                           "Escape", "zx81-YYYYMMDD-HHMMSS.png", "dropped"}) {
     EXPECT_NE(help.out.find(key), std::string::npos) << key;
   }
+}
+
+// --printer takes an optional name; a program file after it is PROGRAM.
+TEST(CommandLine, PrinterTakesAPngNameOrNoneAndLeavesAProgramToPROGRAM) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string paper;    // the paper's file; empty: a new zx81-print-... name
+    std::string program;  // empty: none
+  };
+  const std::string dir = zx81::test::processTempDir();
+  const Case cases[] = {
+      {{"--printer"}, "", ""},
+      {{"--printer", dir + "/out.png"}, dir + "/out.png", ""},
+      {{"--printer=" + dir + "/Out.PNG"}, dir + "/Out.PNG", ""},
+      {{"--printer", "game.p"}, "", "game.p"},
+      {{"--printer", "tape.TZX"}, "", "tape.TZX"},
+      {{"game.81", "--printer"}, "", "game.81"},
+      {{"--printer", dir + "/out.png", "game.p"}, dir + "/out.png", "game.p"},
+      {{"--printer", "--paced", "game.p"}, "", "game.p"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    const Parsed p = parse(c.args);
+    ASSERT_FALSE(p.exit.has_value()) << p.err;
+    EXPECT_TRUE(p.options.emulator.devices.zxPrinter);
+    EXPECT_TRUE(p.options.emulator.printer.paper);
+    EXPECT_EQ(p.options.emulator.printer.paperPath, c.paper);
+    EXPECT_EQ(p.options.emulator.programName.value_or(""), c.program);
+  }
+  const Parsed none = parse({});
+  EXPECT_FALSE(none.options.emulator.devices.zxPrinter) << "no printer unless asked for";
+  EXPECT_FALSE(none.options.emulator.printer.paper);
+}
+
+TEST(CommandLine, PrinterFilesThatCannotBeWrittenAreRefusedAtStart) {
+  const std::string dir = zx81::test::processTempDir();
+  std::filesystem::create_directories(dir + "/a-directory.png");
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"--printer", "paper.pgn"}, "--printer: \"paper.pgn\" must end in .png"},
+      {{"--printer", dir + "/no/such/dir/out.png"}, "there is no directory"},
+      {{"--printer", dir + "/a-directory.png"}, "not a regular file"},
+      {{"--printer", "/proc/paper.png"}, "no file can be made in /proc"},
+      {{"--printer", "out.png", "a.p", "b.p"}, ""},  // two programs: CLI11's own message
+      {{"--printer", "game.p", "other.p"}, "is not a .png file"},
+      {{"--printer-text", "words.png"}, "--printer-text: \"words.png\" must end in .txt"},
+      {{"--printer-text", ""}, "give the name"},
+      {{"--printer-text", dir + "/no/such/dir/words.txt"}, "there is no directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.exit, kExitUsage) << p.err;
+    EXPECT_NE(p.err.find(c.reason), std::string::npos) << p.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/no")) << "nothing is made for a refused name";
 }
 
 // PROGRAM is given with its extension, and may be a tape.

@@ -263,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{{"games/frogging.p", true, false, false, ""}, "zx81 - frogging.p - paced"},
         TitleCase{{"C:\\zx\\DIG.P", false, true, false, ""}, "zx81 - DIG.P - unpaced - paused"},
         TitleCase{{"DEMO", true, true, true, ""}, "zx81 - DEMO - paced - paused - debugger"},
-        TitleCase{{"", false, false, false, "no ROM"}, "zx81 - unpaced - no ROM"}));
+        TitleCase{{"", false, false, false, "no ROM"}, "zx81 - unpaced - no ROM"},
+        TitleCase{{"DEMO", true, false, false, "", true}, "zx81 - DEMO - paced - printing"}));
 
 // ---- dropped files ----
 

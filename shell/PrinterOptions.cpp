@@ -1,0 +1,62 @@
+#include "shell/PrinterOptions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace zx81 {
+
+namespace {
+
+bool endsWith(const std::string& path, const std::string& extension) {
+  if (path.size() < extension.size()) return false;
+  std::string end = path.substr(path.size() - extension.size());
+  std::transform(end.begin(), end.end(), end.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return end == extension;
+}
+
+}  // namespace
+
+bool looksLikeProgram(const std::string& value) {
+  for (const char* extension : {".p", ".81", ".tzx", ".wav"}) {
+    if (endsWith(value, extension)) return true;
+  }
+  return false;
+}
+
+std::string printerFileProblem(const std::string& path, const char* extension) {
+  if (!endsWith(path, extension)) {
+    return "\"" + path + "\" must end in " + extension;
+  }
+  const std::string::size_type slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return "cannot write \"" + path + "\": there is no directory " + directory;
+  }
+  // A file made and removed again tells what permission bits do not: root, a read-only
+  // file system, a pseudo file system.
+  const std::string probe = directory + "/.zx81-printer-probe-" + std::to_string(::getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return "cannot write \"" + path + "\": no file can be made in " + directory + " (" +
+           std::strerror(errno) + ")";
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return "cannot write \"" + path + "\": it is not a regular file";
+    if (::access(path.c_str(), W_OK) != 0) {
+      return "cannot write \"" + path + "\": " + std::strerror(errno);
+    }
+  }
+  return {};
+}
+
+}  // namespace zx81
