@@ -4,9 +4,12 @@
 // and idle at the FAST-mode prompt (the ROM draws frame after frame while it waits for a
 // key). Each case runs a fixed stretch of emulated time several times; the best counts.
 // The FAST loop runs once more with 1K of RAM, where every write above 0x3FFF lands in all
-// the copies of the kilobyte, and is set against the 16K run.
+// the copies of the kilobyte, and is set against the 16K run. The SLOW loop runs once more
+// with the Chroma 81 fitted and its colour on (mode 0, as a coloured game has it), set
+// against the SLOW run without it.
 //
-//   rom-bench [ROM [slow|fast|idle|fast1k]]    (a second argument runs only that case)
+//   rom-bench [ROM [slow|fast|idle|fast1k|fastfull|slowchroma]]
+//                                               (a second argument runs only that case)
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +51,7 @@ struct Case {
   Check check;
   int ramKilobytes = 16;
   CpuMode cpuMode = CpuMode::Strict;
+  bool chroma = false;  // the Chroma 81 fitted, colour on in mode 0
 };
 
 struct Result {
@@ -82,11 +86,13 @@ double counterValue(const Zx81Machine& m) {
 
 class Runner {
  public:
-  Runner(const std::string& rom, const std::string& text, int ramKilobytes, CpuMode cpuMode)
+  Runner(const std::string& rom, const std::string& text, int ramKilobytes, CpuMode cpuMode,
+         bool chroma)
       : script_(strokes(text)) {
     options_.romPath = rom;
     options_.ramKilobytes = ramKilobytes;
     options_.cpuMode = cpuMode;
+    options_.devices.chroma81 = chroma;
     emulator_ = std::make_unique<Emulator>(host_, options_, &script_);
     emulator_->startUp();
     if (emulator_->machine().romBytesRead != 8192) {
@@ -139,8 +145,15 @@ double observe(const Zx81Machine& m, Check check) {
 }
 
 Result measure(const std::string& rom, const Case& c) {
-  Runner runner(rom, c.script, c.ramKilobytes, c.cpuMode);
+  Runner runner(rom, c.script, c.ramKilobytes, c.cpuMode, c.chroma);
   runner.runUntilScriptDone();
+  if (c.chroma) {
+    // What a coloured program's OUT does: colour on, mode 0, a border; a colour table with
+    // a different ink and paper for each character.
+    Zx81Machine& m = runner.machine();
+    for (uint32_t k = 0; k < 1024; ++k) m.cpu.memory.bytes[0xC000 + k] = static_cast<uint8_t>(0x70 + (k >> 3));
+    m.writePort(0x7FEF, 0x26);
+  }
   Result result;
   result.firstValue = observe(runner.machine(), c.check);
   double before = result.firstValue;
@@ -175,20 +188,26 @@ int main(int argc, char** argv) {
       {"fast1k", "FAST, counter loop, 1K", std::string(kFast) + kCounterLoop, Check::Counter, 1},
       {"fastfull", "FAST, loop, --cpu full", std::string(kFast) + kCounterLoop, Check::Counter, 16,
        CpuMode::Full},
+      {"slowchroma", "SLOW, loop, --chroma on", kCounterLoop, Check::Counter, 16, CpuMode::Strict, true},
   };
   std::printf("rom-bench: %s, %d rounds of %.0f emulated seconds each, best round\n", rom.c_str(),
               kRounds, kStretchSeconds);
   bool ok = true;
   const std::string only = argc > 2 ? argv[2] : "";
   double fast16kSeconds = 0;
+  double slowSeconds = 0;
   for (const Case& c : cases) {
     if (!only.empty() && only != c.key) continue;
     const Result r = measure(rom, c);
     if (std::string(c.key) == "fast") fast16kSeconds = r.bestSeconds;
+    if (std::string(c.key) == "slow") slowSeconds = r.bestSeconds;
     ok = ok && r.ok;
     std::printf("  %-22s: %7.1f x real time, %5.0f frames per emulated second", c.name,
                 kStretchSeconds / r.bestSeconds, r.framesPerSecond);
-    if (c.cpuMode != CpuMode::Strict && fast16kSeconds > 0) {
+    if (c.chroma && slowSeconds > 0) {
+      std::printf("  (I from %.0f to %.0f; %.2f of the speed without it)\n", r.firstValue, r.lastValue,
+                  slowSeconds / r.bestSeconds);
+    } else if (c.cpuMode != CpuMode::Strict && fast16kSeconds > 0) {
       std::printf("  (I from %.0f to %.0f; %.2f of the strict mode's speed)\n", r.firstValue,
                   r.lastValue, fast16kSeconds / r.bestSeconds);
     } else if (c.ramKilobytes != 16 && fast16kSeconds > 0) {

@@ -8,6 +8,7 @@ void Zx81Machine::fitAddOns(const DeviceOptions& options) {
   fitDevices(devices_, options);
   devices_.reset(deviceClock());
   updateWriteSpan();
+  chooseDisplayRoutines();
 }
 
 }  // namespace zx81

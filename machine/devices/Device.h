@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/CharacterPatterns.h"
+
 namespace zx81 {
 
 // The machine's clock as devices see it: T-states since the machine was built. Resets do
@@ -33,6 +35,11 @@ class Device {
   virtual bool readsPorts() const { return false; }
   virtual bool writesPorts() const { return false; }
   virtual std::vector<AddressWindow> writeWindows() const { return {}; }
+  // The display's part, also asked once: the rule that finds a character's patterns, and
+  // the colour control byte (%00EMIGRB, see ChromaColours.h) the display reads at every
+  // line; nullptr for a device that does not colour the picture.
+  virtual PatternRule patternRule() const { return PatternRule::Standard; }
+  virtual const uint8_t* colourControl() const { return nullptr; }
 
   // The reset button: the machine's power-on state of the device.
   virtual void reset(TState /*now*/) {}
