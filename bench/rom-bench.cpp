@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -144,37 +145,72 @@ double observe(const Zx81Machine& m, Check check) {
   return check == Check::Counter ? counterValue(m) : word(m, kFrames);
 }
 
-Result measure(const std::string& rom, const Case& c) {
-  Runner runner(rom, c.script, c.ramKilobytes, c.cpuMode, c.chroma);
-  runner.runUntilScriptDone();
-  if (c.chroma) {
-    // What a coloured program's OUT does: colour on, mode 0, a border; a colour table with
-    // a different ink and paper for each character.
-    Zx81Machine& m = runner.machine();
-    for (uint32_t k = 0; k < 1024; ++k) m.cpu.memory.bytes[0xC000 + k] = static_cast<uint8_t>(0x70 + (k >> 3));
-    m.writePort(0x7FEF, 0x26);
-  }
-  Result result;
-  result.firstValue = observe(runner.machine(), c.check);
-  double before = result.firstValue;
-  const uint64_t framesBefore = runner.framesEnded();
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = Clock::now();
-    runner.run(kStretchLines);
-    result.bestSeconds = std::min(result.bestSeconds, std::chrono::duration<double>(Clock::now() - start).count());
-    const double after = observe(runner.machine(), c.check);
-    // The counter only grows; FRAMES counts down and wraps, so any change will do.
-    const bool moved = c.check == Check::Counter ? before >= 0 && after > before : after != before;
-    if (!moved) {
-      std::fprintf(stderr, "rom-bench: %s: the program is not running (top line \"%s\")\n", c.name,
-                   topLine(runner.machine()).c_str());
-      result.ok = false;
+// One case's runner and figures, a round at a time, so that two cases can take turns.
+class Measurement {
+ public:
+  Measurement(const std::string& rom, const Case& c)
+      : case_(c), runner_(rom, c.script, c.ramKilobytes, c.cpuMode, c.chroma) {
+    runner_.runUntilScriptDone();
+    if (c.chroma) {
+      // What a coloured program's OUT does: colour on, mode 0, a border; a colour table
+      // with a different ink and paper for each character.
+      Zx81Machine& m = runner_.machine();
+      for (uint32_t k = 0; k < 1024; ++k) m.cpu.memory.bytes[0xC000 + k] = static_cast<uint8_t>(0x70 + (k >> 3));
+      m.writePort(0x7FEF, 0x26);
     }
-    before = after;
+    result_.firstValue = observe(runner_.machine(), c.check);
+    before_ = result_.firstValue;
+    framesBefore_ = runner_.framesEnded();
   }
-  result.lastValue = before;
-  result.framesPerSecond = static_cast<double>(runner.framesEnded() - framesBefore) / (kRounds * kStretchSeconds);
-  return result;
+
+  void round() {
+    const auto start = Clock::now();
+    runner_.run(kStretchLines);
+    result_.bestSeconds = std::min(result_.bestSeconds, std::chrono::duration<double>(Clock::now() - start).count());
+    const double after = observe(runner_.machine(), case_.check);
+    // The counter only grows; FRAMES counts down and wraps, so any change will do.
+    const bool moved = case_.check == Check::Counter ? before_ >= 0 && after > before_ : after != before_;
+    if (!moved) {
+      std::fprintf(stderr, "rom-bench: %s: the program is not running (top line \"%s\")\n", case_.name,
+                   topLine(runner_.machine()).c_str());
+      result_.ok = false;
+    }
+    before_ = after;
+    ++rounds_;
+  }
+
+  Result result() {
+    result_.lastValue = before_;
+    result_.framesPerSecond =
+        static_cast<double>(runner_.framesEnded() - framesBefore_) / (rounds_ * kStretchSeconds);
+    return result_;
+  }
+
+ private:
+  const Case& case_;
+  Runner runner_;
+  Result result_;
+  double before_ = 0;
+  uint64_t framesBefore_ = 0;
+  int rounds_ = 0;
+};
+
+Result measure(const std::string& rom, const Case& c) {
+  Measurement m(rom, c);
+  for (int round = 0; round < kRounds; ++round) m.round();
+  return m.result();
+}
+
+// Two cases whose ratio is the figure, taking turns round by round so that the load of
+// the machine falls on both alike; the first's result and the second's.
+std::pair<Result, Result> measurePair(const std::string& rom, const Case& a, const Case& b) {
+  Measurement first(rom, a);
+  Measurement second(rom, b);
+  for (int round = 0; round < kRounds; ++round) {
+    first.round();
+    second.round();
+  }
+  return {first.result(), second.result()};
 }
 
 }  // namespace
@@ -198,15 +234,22 @@ int main(int argc, char** argv) {
   double slowSeconds = 0;
   for (const Case& c : cases) {
     if (!only.empty() && only != c.key) continue;
-    const Result r = measure(rom, c);
+    Result r;
+    if (c.chroma) {
+      // Against the plain SLOW run measured beside it.
+      const auto pair = measurePair(rom, cases[0], c);
+      slowSeconds = pair.first.bestSeconds;
+      r = pair.second;
+    } else {
+      r = measure(rom, c);
+    }
     if (std::string(c.key) == "fast") fast16kSeconds = r.bestSeconds;
-    if (std::string(c.key) == "slow") slowSeconds = r.bestSeconds;
     ok = ok && r.ok;
     std::printf("  %-22s: %7.1f x real time, %5.0f frames per emulated second", c.name,
                 kStretchSeconds / r.bestSeconds, r.framesPerSecond);
     if (c.chroma && slowSeconds > 0) {
-      std::printf("  (I from %.0f to %.0f; %.2f of the speed without it)\n", r.firstValue, r.lastValue,
-                  slowSeconds / r.bestSeconds);
+      std::printf("  (I from %.0f to %.0f; %.2f of the speed without it, %.1f x real time, measured in turns)\n",
+                  r.firstValue, r.lastValue, slowSeconds / r.bestSeconds, kStretchSeconds / slowSeconds);
     } else if (c.cpuMode != CpuMode::Strict && fast16kSeconds > 0) {
       std::printf("  (I from %.0f to %.0f; %.2f of the strict mode's speed)\n", r.firstValue,
                   r.lastValue, fast16kSeconds / r.bestSeconds);

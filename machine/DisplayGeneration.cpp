@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "machine/ChromaColours.h"
+#include "machine/ChromaRows.h"
 #include "machine/Zx81Machine.h"
 
 namespace zx81 {
@@ -48,16 +48,18 @@ void Zx81Machine::drawDisplayCharacter(uint8_t code, uint8_t refreshLow, uint16_
     const uint8_t colours = cpu.memory.bytes[(*colourControl_ & kChromaAttributeMode)
                                                  ? chromaAttributeAddress(address)
                                                  : chromaCharacterColourAddress(code, state.lineCounter)];
+    if (position <= static_cast<uint32_t>(kBackBufferBytes) - 8) {
+      drawColourRow(backBuffer.data() + position, pattern, colours);
+      return;
+    }
     ink = chromaInk(colours);
     paper = chromaPaper(colours);
-  } else if (pattern == 0) {
-    return;  // the paper the row was filled with
-  }
-  if (position <= static_cast<uint32_t>(kBackBufferBytes) - 8) {
-    uint8_t* pixels = backBuffer.data() + position;
-    if constexpr (kColour) std::memset(pixels, paper, 8);
-    blendPatternRow(pixels, pattern, ink * 0x0101010101010101ull);
-    return;
+  } else {
+    if (pattern == 0) return;  // the paper the row was filled with
+    if (position <= static_cast<uint32_t>(kBackBufferBytes) - 8) {
+      blendPatternRow(backBuffer.data() + position, pattern, ink * 0x0101010101010101ull);
+      return;
+    }
   }
   // The buffer's last few pixels: whatever lies past its end is dropped.
   for (uint32_t bit = 0; bit < 8; ++bit) {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "machine/ChromaColours.h"
+#include "machine/ChromaRows.h"
 #include "machine/Zx81Machine.h"
 
 namespace zx81 {
@@ -56,10 +56,7 @@ void Zx81Machine::drawCell(uint8_t code, uint32_t position, uint16_t address) {
     uint8_t* pixels = backBuffer.data() + position;
     if constexpr (kColour) {
       for (uint32_t row = 0; row < 8; ++row, pixels += 320) {
-        const uint8_t c = colours[row * colourStep];
-        std::memset(pixels, chromaPaper(c), 8);
-        blendPatternRow(pixels, static_cast<uint8_t>(patterns[row] ^ mask),
-                        chromaInk(c) * 0x0101010101010101ull);
+        drawColourRow(pixels, static_cast<uint8_t>(patterns[row] ^ mask), colours[row * colourStep]);
       }
       return;
     }
