@@ -162,6 +162,48 @@ TEST_F(AddOnDisplayTest, ACharacterSetAt8KWithIAt20ShowsItsPatterns) {
   EXPECT_NE(static_cast<uint8_t>(((48 * 8 + 1) * 7 + 11) ^ 0xFF), romPattern(0x80 | 48, 1));
 }
 
+// ---- WRX hi-res: patterns from the refresh address, whatever is fitted ----
+
+struct WrxCase {
+  const char* what;
+  CharacterBoard board;
+  bool chroma;
+};
+
+class WrxDisplayTest : public AddOnDisplayTest, public ::testing::WithParamInterface<WrxCase> {};
+
+TEST_P(WrxDisplayTest, EachLineShowsTheBitmapAtTheRefreshAddresses) {
+  ZX81_REQUIRE_ROM();
+  DeviceOptions options;
+  options.characterBoard = GetParam().board;
+  options.chroma81 = GetParam().chroma;
+  boot(options);
+  runProgram("wrx", 0x7000, 0x7000);
+  runner->runFrames(4);
+  const BackBuffer& frame = runner->hooks.lastFrame;
+  const uint8_t i = ink(), p = paper();
+  int wrong = 0;
+  for (int line = 0; line < 64; ++line) {
+    for (int column = 0; column < 32; ++column) {
+      const uint8_t pattern = static_cast<uint8_t>((line * 32 + column) * 3 + 1);
+      for (int bit = 0; bit < 8; ++bit) {
+        const uint8_t want = (pattern & (0x80 >> bit)) ? i : p;
+        const uint32_t at = kPictureOrigin + line * 320 + column * 8 + bit;
+        if (frame[at] != want && ++wrong <= 5) {
+          ADD_FAILURE() << "line " << line << " byte " << column << " pixel " << bit;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, WrxDisplayTest,
+                         ::testing::Values(WrxCase{"Bare", CharacterBoard::None, false},
+                                           WrxCase{"Chr128", CharacterBoard::Chr128, false},
+                                           WrxCase{"ChromaColourOff", CharacterBoard::None, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // ---- the CHR$128 board ----
 
 uint8_t chr128Pattern(uint8_t code, int line) {

@@ -2,7 +2,7 @@
 find_program(ZX81_PASMO pasmo REQUIRED)
 set(ZX81_MACHINE_FIXTURE_DIR ${CMAKE_BINARY_DIR}/machine-fixtures)
 set(ZX81_MACHINE_FIXTURE_BINS)
-foreach(name fillcheck charset chr128 chroma)
+foreach(name fillcheck charset chr128 chroma wrx)
   set(bin ${ZX81_MACHINE_FIXTURE_DIR}/${name}.bin)
   add_custom_command(
     OUTPUT ${bin}
