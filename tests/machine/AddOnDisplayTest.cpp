@@ -39,7 +39,9 @@ struct CellLine {
 };
 
 class AddOnDisplayTest : public ::testing::Test {
- protected:
+ public:
+  void TestBody() override {}  // a second machine inside a test is one of these too
+
   // Boots the ROM on a machine with the RAM and add-ons given, to the K cursor.
   void boot(const DeviceOptions& options, int ramKilobytes = 16) {
     runner = std::make_unique<MachineRunner>();
@@ -362,6 +364,20 @@ TEST_F(ChromaDisplayTest, ColourOffGivesThePictureOfTheBareMachine) {
     ASSERT_EQ(frame[y * 320], kUnpacedBorderColour) << y;
     ASSERT_EQ(frame[y * 320 + 319], kUnpacedBorderColour) << y;
   }
+}
+
+TEST_F(ChromaDisplayTest, ColourSwitchedOffFrameIsTheBareMachinesByteForByte) {
+  // The same keys and programs on a machine without the interface (its OUTs reach nothing).
+  AddOnDisplayTest bare;
+  bare.boot({});
+  const std::vector<uint8_t> code = fixture("chroma");
+  for (std::size_t k = 0; k < code.size(); ++k) bare.machine().cpu.memory.bytes[0x7000 + k] = code[k];
+  for (const uint16_t entry : {0x7000, 0x7100, 0x7200}) {
+    call(entry);
+    bare.call(entry);
+  }
+  EXPECT_TRUE(runner->hooks.lastFrame == bare.runner->hooks.lastFrame);
+  EXPECT_EQ(runner->hooks.framesPresented, bare.runner->hooks.framesPresented);
 }
 
 TEST_F(ChromaDisplayTest, ThePortReadsBit6LowWithTheInterface) {
