@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -57,6 +58,7 @@ struct Case {
 
 struct Result {
   double bestSeconds = 1e30;
+  double bestCpuSeconds = 1e30;  // the processor time of this thread alone
   double firstValue = 0;
   double lastValue = 0;
   double framesPerSecond = 0;
@@ -145,6 +147,12 @@ double observe(const Zx81Machine& m, Check check) {
   return check == Check::Counter ? counterValue(m) : word(m, kFrames);
 }
 
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // One case's runner and figures, a round at a time, so that two cases can take turns.
 class Measurement {
  public:
@@ -165,7 +173,9 @@ class Measurement {
 
   void round() {
     const auto start = Clock::now();
+    const double cpuStart = threadCpuSeconds();
     runner_.run(kStretchLines);
+    result_.bestCpuSeconds = std::min(result_.bestCpuSeconds, threadCpuSeconds() - cpuStart);
     result_.bestSeconds = std::min(result_.bestSeconds, std::chrono::duration<double>(Clock::now() - start).count());
     const double after = observe(runner_.machine(), case_.check);
     // The counter only grows; FRAMES counts down and wraps, so any change will do.
@@ -231,14 +241,14 @@ int main(int argc, char** argv) {
   bool ok = true;
   const std::string only = argc > 2 ? argv[2] : "";
   double fast16kSeconds = 0;
-  double slowSeconds = 0;
+  double slowCpuSeconds = 0;
   for (const Case& c : cases) {
     if (!only.empty() && only != c.key) continue;
     Result r;
     if (c.chroma) {
       // Against the plain SLOW run measured beside it.
       const auto pair = measurePair(rom, cases[0], c);
-      slowSeconds = pair.first.bestSeconds;
+      slowCpuSeconds = pair.first.bestCpuSeconds;
       r = pair.second;
     } else {
       r = measure(rom, c);
@@ -247,9 +257,10 @@ int main(int argc, char** argv) {
     ok = ok && r.ok;
     std::printf("  %-22s: %7.1f x real time, %5.0f frames per emulated second", c.name,
                 kStretchSeconds / r.bestSeconds, r.framesPerSecond);
-    if (c.chroma && slowSeconds > 0) {
-      std::printf("  (I from %.0f to %.0f; %.2f of the speed without it, %.1f x real time, measured in turns)\n",
-                  r.firstValue, r.lastValue, slowSeconds / r.bestSeconds, kStretchSeconds / slowSeconds);
+    if (c.chroma && slowCpuSeconds > 0) {
+      // Processor time, so that the load of other programs on the machine does not count.
+      std::printf("  (I from %.0f to %.0f; %.2f of the speed without it, in processor time, the two taking turns)\n",
+                  r.firstValue, r.lastValue, slowCpuSeconds / r.bestCpuSeconds);
     } else if (c.cpuMode != CpuMode::Strict && fast16kSeconds > 0) {
       std::printf("  (I from %.0f to %.0f; %.2f of the strict mode's speed)\n", r.firstValue,
                   r.lastValue, fast16kSeconds / r.bestSeconds);

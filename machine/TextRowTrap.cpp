@@ -3,6 +3,7 @@
 // row takes the emulated time of its eight lines run one by one: the first until its
 // interrupt, held to the end of its scan line, and seven more scan lines.
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/ChromaRows.h"
@@ -94,10 +95,18 @@ void Zx81Machine::drawTextRowCells(uint16_t start, uint16_t end, uint32_t top) {
   if constexpr (kColour) {
     if (!(*colourControl_ & kChromaColourOn)) return drawTextRowCells<Patterns, false>(start, end, top);
   }
-  // With colour on, each cell brings its own paper; the rest of the row shows the border.
-  uint8_t fill = static_cast<uint8_t>(state.paperColour);
-  if constexpr (kColour) fill = chromaBorderIndex();
-  for (uint32_t row = 0; row < 8; ++row) fillPictureRow(top + row * 320, fill);
+  if constexpr (kColour) {
+    // Each cell brings its own paper: only the rest of the row shows the border.
+    const uint32_t covered = std::min<uint32_t>(end - start, 32) * 8;
+    const uint8_t border = chromaBorderIndex();
+    for (uint32_t row = 0; row < 8; ++row) {
+      const uint32_t from = top + row * 320 + covered;
+      const uint32_t to = std::min<uint32_t>(top + row * 320 + 256, kBackBufferBytes);
+      if (from < to) std::memset(backBuffer.data() + from, border, to - from);
+    }
+  } else {
+    for (uint32_t row = 0; row < 8; ++row) fillPictureRow(top + row * 320);
+  }
   uint32_t position = top;
   for (uint32_t a = start; a < end && position < static_cast<uint32_t>(kBackBufferBytes);
        ++a, position += 8) {
