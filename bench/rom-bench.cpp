@@ -6,7 +6,7 @@
 // The FAST loop runs once more with 1K of RAM, where every write above 0x3FFF lands in all
 // the copies of the kilobyte, and is set against the 16K run. The SLOW loop runs once more
 // with the Chroma 81 fitted and its colour on (mode 0, as a coloured game has it), set
-// against the SLOW run without it.
+// against a plain SLOW run that takes turns with it, in processor time.
 //
 //   rom-bench [ROM [slow|fast|idle|fast1k|fastfull|slowchroma]]
 //                                               (a second argument runs only that case)
