@@ -107,10 +107,21 @@ void Zx81Machine::drawTextRowCells(uint16_t start, uint16_t end, uint32_t top) {
   } else {
     for (uint32_t row = 0; row < 8; ++row) fillPictureRow(top + row * 320);
   }
+  const uint8_t* memory = cpu.memory.bytes;
+  const uint8_t i = cpu.regs.I;
   uint32_t position = top;
   for (uint32_t a = start; a < end && position < static_cast<uint32_t>(kBackBufferBytes);
        ++a, position += 8) {
-    drawCell<Patterns, kColour>(cpu.memory.bytes[a], position, static_cast<uint16_t>(a));
+    const uint8_t code = memory[a];
+    if constexpr (!kColour) {
+      // Most cells on a ZX81 screen are spaces, which leave the paper as it is: they are
+      // passed over here, without a call.
+      const PatternSource source = Patterns::source(i, code);
+      uint64_t rows;
+      std::memcpy(&rows, memory + source.address, sizeof rows);
+      if ((rows ^ (source.invert * 0x0101010101010101ull)) == 0) continue;
+    }
+    drawCell<Patterns, kColour>(code, position, static_cast<uint16_t>(a));
   }
 }
 
