@@ -4,15 +4,20 @@
 // and idle at the FAST-mode prompt (the ROM draws frame after frame while it waits for a
 // key). Each case runs a fixed stretch of emulated time several times; the best counts.
 // The FAST loop runs once more with 1K of RAM, where every write above 0x3FFF lands in all
-// the copies of the kilobyte, and is set against the 16K run.
+// the copies of the kilobyte, and is set against the 16K run. The SLOW loop runs once more
+// with the Chroma 81 fitted and its colour on (mode 0, as a coloured game has it), set
+// against a plain SLOW run that takes turns with it, in processor time.
 //
-//   rom-bench [ROM [slow|fast|idle|fast1k]]    (a second argument runs only that case)
+//   rom-bench [ROM [slow|fast|idle|fast1k|fastfull|slowchroma]]
+//                                               (a second argument runs only that case)
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -48,10 +53,12 @@ struct Case {
   Check check;
   int ramKilobytes = 16;
   CpuMode cpuMode = CpuMode::Strict;
+  bool chroma = false;  // the Chroma 81 fitted, colour on in mode 0
 };
 
 struct Result {
   double bestSeconds = 1e30;
+  double bestCpuSeconds = 1e30;  // the processor time of this thread alone
   double firstValue = 0;
   double lastValue = 0;
   double framesPerSecond = 0;
@@ -82,11 +89,13 @@ double counterValue(const Zx81Machine& m) {
 
 class Runner {
  public:
-  Runner(const std::string& rom, const std::string& text, int ramKilobytes, CpuMode cpuMode)
+  Runner(const std::string& rom, const std::string& text, int ramKilobytes, CpuMode cpuMode,
+         bool chroma)
       : script_(strokes(text)) {
     options_.romPath = rom;
     options_.ramKilobytes = ramKilobytes;
     options_.cpuMode = cpuMode;
+    options_.devices.chroma81 = chroma;
     emulator_ = std::make_unique<Emulator>(host_, options_, &script_);
     emulator_->startUp();
     if (emulator_->machine().romBytesRead != 8192) {
@@ -138,30 +147,80 @@ double observe(const Zx81Machine& m, Check check) {
   return check == Check::Counter ? counterValue(m) : word(m, kFrames);
 }
 
-Result measure(const std::string& rom, const Case& c) {
-  Runner runner(rom, c.script, c.ramKilobytes, c.cpuMode);
-  runner.runUntilScriptDone();
-  Result result;
-  result.firstValue = observe(runner.machine(), c.check);
-  double before = result.firstValue;
-  const uint64_t framesBefore = runner.framesEnded();
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = Clock::now();
-    runner.run(kStretchLines);
-    result.bestSeconds = std::min(result.bestSeconds, std::chrono::duration<double>(Clock::now() - start).count());
-    const double after = observe(runner.machine(), c.check);
-    // The counter only grows; FRAMES counts down and wraps, so any change will do.
-    const bool moved = c.check == Check::Counter ? before >= 0 && after > before : after != before;
-    if (!moved) {
-      std::fprintf(stderr, "rom-bench: %s: the program is not running (top line \"%s\")\n", c.name,
-                   topLine(runner.machine()).c_str());
-      result.ok = false;
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One case's runner and figures, a round at a time, so that two cases can take turns.
+class Measurement {
+ public:
+  Measurement(const std::string& rom, const Case& c)
+      : case_(c), runner_(rom, c.script, c.ramKilobytes, c.cpuMode, c.chroma) {
+    runner_.runUntilScriptDone();
+    if (c.chroma) {
+      // What a coloured program's OUT does: colour on, mode 0, a border; a colour table
+      // with a different ink and paper for each character.
+      Zx81Machine& m = runner_.machine();
+      for (uint32_t k = 0; k < 1024; ++k) m.cpu.memory.bytes[0xC000 + k] = static_cast<uint8_t>(0x70 + (k >> 3));
+      m.writePort(0x7FEF, 0x26);
     }
-    before = after;
+    result_.firstValue = observe(runner_.machine(), c.check);
+    before_ = result_.firstValue;
+    framesBefore_ = runner_.framesEnded();
   }
-  result.lastValue = before;
-  result.framesPerSecond = static_cast<double>(runner.framesEnded() - framesBefore) / (kRounds * kStretchSeconds);
-  return result;
+
+  void round() {
+    const auto start = Clock::now();
+    const double cpuStart = threadCpuSeconds();
+    runner_.run(kStretchLines);
+    result_.bestCpuSeconds = std::min(result_.bestCpuSeconds, threadCpuSeconds() - cpuStart);
+    result_.bestSeconds = std::min(result_.bestSeconds, std::chrono::duration<double>(Clock::now() - start).count());
+    const double after = observe(runner_.machine(), case_.check);
+    // The counter only grows; FRAMES counts down and wraps, so any change will do.
+    const bool moved = case_.check == Check::Counter ? before_ >= 0 && after > before_ : after != before_;
+    if (!moved) {
+      std::fprintf(stderr, "rom-bench: %s: the program is not running (top line \"%s\")\n", case_.name,
+                   topLine(runner_.machine()).c_str());
+      result_.ok = false;
+    }
+    before_ = after;
+    ++rounds_;
+  }
+
+  Result result() {
+    result_.lastValue = before_;
+    result_.framesPerSecond =
+        static_cast<double>(runner_.framesEnded() - framesBefore_) / (rounds_ * kStretchSeconds);
+    return result_;
+  }
+
+ private:
+  const Case& case_;
+  Runner runner_;
+  Result result_;
+  double before_ = 0;
+  uint64_t framesBefore_ = 0;
+  int rounds_ = 0;
+};
+
+Result measure(const std::string& rom, const Case& c) {
+  Measurement m(rom, c);
+  for (int round = 0; round < kRounds; ++round) m.round();
+  return m.result();
+}
+
+// Two cases whose ratio is the figure, taking turns round by round so that the load of
+// the machine falls on both alike; the first's result and the second's.
+std::pair<Result, Result> measurePair(const std::string& rom, const Case& a, const Case& b) {
+  Measurement first(rom, a);
+  Measurement second(rom, b);
+  for (int round = 0; round < kRounds; ++round) {
+    first.round();
+    second.round();
+  }
+  return {first.result(), second.result()};
 }
 
 }  // namespace
@@ -175,20 +234,34 @@ int main(int argc, char** argv) {
       {"fast1k", "FAST, counter loop, 1K", std::string(kFast) + kCounterLoop, Check::Counter, 1},
       {"fastfull", "FAST, loop, --cpu full", std::string(kFast) + kCounterLoop, Check::Counter, 16,
        CpuMode::Full},
+      {"slowchroma", "SLOW, loop, --chroma on", kCounterLoop, Check::Counter, 16, CpuMode::Strict, true},
   };
   std::printf("rom-bench: %s, %d rounds of %.0f emulated seconds each, best round\n", rom.c_str(),
               kRounds, kStretchSeconds);
   bool ok = true;
   const std::string only = argc > 2 ? argv[2] : "";
   double fast16kSeconds = 0;
+  double slowCpuSeconds = 0;
   for (const Case& c : cases) {
     if (!only.empty() && only != c.key) continue;
-    const Result r = measure(rom, c);
+    Result r;
+    if (c.chroma) {
+      // Against the plain SLOW run measured beside it.
+      const auto pair = measurePair(rom, cases[0], c);
+      slowCpuSeconds = pair.first.bestCpuSeconds;
+      r = pair.second;
+    } else {
+      r = measure(rom, c);
+    }
     if (std::string(c.key) == "fast") fast16kSeconds = r.bestSeconds;
     ok = ok && r.ok;
     std::printf("  %-22s: %7.1f x real time, %5.0f frames per emulated second", c.name,
                 kStretchSeconds / r.bestSeconds, r.framesPerSecond);
-    if (c.cpuMode != CpuMode::Strict && fast16kSeconds > 0) {
+    if (c.chroma && slowCpuSeconds > 0) {
+      // Processor time, so that the load of other programs on the machine does not count.
+      std::printf("  (I from %.0f to %.0f; %.2f of the speed without it, in processor time, the two taking turns)\n",
+                  r.firstValue, r.lastValue, slowCpuSeconds / r.bestCpuSeconds);
+    } else if (c.cpuMode != CpuMode::Strict && fast16kSeconds > 0) {
       std::printf("  (I from %.0f to %.0f; %.2f of the strict mode's speed)\n", r.firstValue,
                   r.lastValue, fast16kSeconds / r.bestSeconds);
     } else if (c.ramKilobytes != 16 && fast16kSeconds > 0) {

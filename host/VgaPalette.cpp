@@ -31,7 +31,9 @@ constexpr Palette buildDacPalette() {
                                 kLevels[block][kHue[h][2]]};
     }
   }
-  // 248..255 stay black.
+  // 248: the Chroma 81's dim yellow, which the CGA colours lack (their 6 is brown);
+  // 249..255 stay black.
+  p[248] = {42, 42, 0};
   return p;
 }
 

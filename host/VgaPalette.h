@@ -1,7 +1,8 @@
 #pragma once
 
 // The default palette of the 256-colour VGA mode: 16 CGA colours, 16 greys, nine blocks
-// of 24 hues (three intensities by three saturations), 8 black.
+// of 24 hues (three intensities by three saturations), 8 black; the first of those 8 here
+// holds the one colour of the Chroma 81 (machine/ChromaColours.h) that the others lack.
 
 #include <array>
 #include <cstdint>

@@ -9,6 +9,7 @@ void Zx81Machine::fitAddOns(const DeviceOptions& options) {
   for (const auto& device : devices_.all()) device->seeMemory(cpu.memory.bytes);
   devices_.reset(deviceClock());
   updateWriteSpan();
+  chooseDisplayRoutines();
 }
 
 void Zx81Machine::fitDevice(std::unique_ptr<Device> device) {
@@ -16,6 +17,7 @@ void Zx81Machine::fitDevice(std::unique_ptr<Device> device) {
   device->reset(deviceClock());
   devices_.fit(std::move(device));
   updateWriteSpan();
+  chooseDisplayRoutines();
 }
 
 }  // namespace zx81

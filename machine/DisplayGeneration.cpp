@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/ChromaRows.h"
 #include "machine/Zx81Machine.h"
 
 namespace zx81 {
@@ -24,36 +25,48 @@ constexpr uint32_t kItemsPerCall = 1u << 22;
 
 }  // namespace
 
-void Zx81Machine::fillPictureRow(uint32_t position) {
+void Zx81Machine::fillPictureRow(uint32_t position, uint8_t colour) {
   if (position >= static_cast<uint32_t>(kBackBufferBytes)) return;
   const uint32_t end = std::min<uint32_t>(position + 256, kBackBufferBytes);
-  std::memset(backBuffer.data() + position, static_cast<uint8_t>(state.paperColour), end - position);
+  std::memset(backBuffer.data() + position, colour, end - position);
 }
 
-void Zx81Machine::drawDisplayCharacter(uint8_t code, uint8_t refreshLow) {
-  const Z80Registers& r = cpu.regs;
-  uint8_t pattern;
-  if (r.I >= 0x20) {
-    // Patterns in RAM: the refresh address itself, whatever the code.
-    pattern = cpu.memory.bytes[(r.I << 8) | refreshLow];
-  } else {
-    pattern = cpu.memory.bytes[((r.I & 0xFE) << 8) + (code & 0x3F) * 8 + state.lineCounter];
-    if (code & 0x80) pattern = static_cast<uint8_t>(~pattern);
-  }
+void Zx81Machine::fillPictureRow(uint32_t position) {
+  fillPictureRow(position, static_cast<uint8_t>(state.paperColour));
+}
+
+template <class Patterns, bool kColour>
+void Zx81Machine::drawDisplayCharacter(uint8_t code, uint8_t refreshLow, uint16_t address) {
+  const uint8_t pattern =
+      patternByte<Patterns>(cpu.memory.bytes, cpu.regs.I, code, state.lineCounter, refreshLow);
   const uint32_t position = video.pixelPosition;
   video.pixelPosition += 8;
-  if (pattern == 0 || position >= static_cast<uint32_t>(kBackBufferBytes)) return;
-  const uint8_t ink = static_cast<uint8_t>(state.inkColour);
-  if (position <= static_cast<uint32_t>(kBackBufferBytes) - 8) {
-    blendPatternRow(backBuffer.data() + position, pattern, ink * 0x0101010101010101ull);
-    return;
+  if (position >= static_cast<uint32_t>(kBackBufferBytes)) return;
+  uint8_t ink = static_cast<uint8_t>(state.inkColour);
+  uint8_t paper = 0;
+  if constexpr (kColour) {
+    const uint8_t colours = cpu.memory.bytes[(*colourControl_ & kChromaAttributeMode)
+                                                 ? chromaAttributeAddress(address)
+                                                 : chromaCharacterColourAddress(code, state.lineCounter)];
+    if (position <= static_cast<uint32_t>(kBackBufferBytes) - 8) {
+      drawColourRow(backBuffer.data() + position, pattern, colours);
+      return;
+    }
+    ink = chromaInk(colours);
+    paper = chromaPaper(colours);
+  } else {
+    if (pattern == 0) return;  // the paper the row was filled with
+    if (position <= static_cast<uint32_t>(kBackBufferBytes) - 8) {
+      blendPatternRow(backBuffer.data() + position, pattern, ink * 0x0101010101010101ull);
+      return;
+    }
   }
   // The buffer's last few pixels: whatever lies past its end is dropped.
   for (uint32_t bit = 0; bit < 8; ++bit) {
     const uint32_t p = position + bit;
-    if ((pattern & (0x80u >> bit)) && p < static_cast<uint32_t>(kBackBufferBytes)) {
-      backBuffer[p] = ink;
-    }
+    if (p >= static_cast<uint32_t>(kBackBufferBytes)) break;
+    if (pattern & (0x80u >> bit)) backBuffer[p] = ink;
+    else if constexpr (kColour) backBuffer[p] = paper;
   }
 }
 
@@ -65,13 +78,22 @@ void Zx81Machine::endDisplayLine() {
   video.linePosition += 320;
 }
 
-template <class Mode>
-void Zx81Machine::generateDisplayLine() {
+template <class Mode, class Patterns, bool kColour>
+void Zx81Machine::runDisplayLine() {
+  if constexpr (kColour) {
+    // Colour switched off by the program: the line is drawn as without the interface.
+    if (!(*colourControl_ & kChromaColourOn)) return runDisplayLine<Mode, Patterns, false>();
+  }
   const bool drawing = state.frameCounter == 0 && state.displayLine <= kLastDrawnLine;
   const bool continuing = state.displayLineInProgress;
   if (!continuing) {
     video.pixelPosition = video.linePosition;
-    if (drawing) fillPictureRow(video.linePosition);
+    if (drawing) {
+      // With colour on, each character brings its own paper; the rest of the line shows
+      // the border.
+      if constexpr (kColour) fillPictureRow(video.linePosition, chromaBorderIndex());
+      else fillPictureRow(video.linePosition);
+    }
   }
 
   Z80Registers& r = cpu.regs;
@@ -89,7 +111,8 @@ void Zx81Machine::generateDisplayLine() {
       return;
     }
 
-    const uint8_t b = cpu.memory.bytes[r.PC & 0x7FFF];
+    const uint16_t address = r.PC & 0x7FFF;
+    const uint8_t b = cpu.memory.bytes[address];
     if (b & 0x40) {
       cpu.executeInstruction<Mode>();
     } else {
@@ -100,7 +123,7 @@ void Zx81Machine::generateDisplayLine() {
       ++video.charactersFetched;
       // The processor executed a NOP: no flags computed (the full mode keeps track).
       if constexpr (Mode::kFull) cpu.lastFlags = FlagUpdate::None;
-      if (drawing) drawDisplayCharacter(b, refreshLow);
+      if (drawing) drawDisplayCharacter<Patterns, kColour>(b, refreshLow, address);
     }
     if (!(r.refreshCounter & 0x40) && r.IFF1) {
       holdToScanLineEnd();
@@ -110,7 +133,13 @@ void Zx81Machine::generateDisplayLine() {
   endDisplayLine();
 }
 
-template void Zx81Machine::generateDisplayLine<StrictZ80>();
-template void Zx81Machine::generateDisplayLine<FullZ80>();
+template void Zx81Machine::runDisplayLine<StrictZ80, StandardPatterns, false>();
+template void Zx81Machine::runDisplayLine<FullZ80, StandardPatterns, false>();
+template void Zx81Machine::runDisplayLine<StrictZ80, StandardPatterns, true>();
+template void Zx81Machine::runDisplayLine<FullZ80, StandardPatterns, true>();
+template void Zx81Machine::runDisplayLine<StrictZ80, Chr128Patterns, false>();
+template void Zx81Machine::runDisplayLine<FullZ80, Chr128Patterns, false>();
+template void Zx81Machine::runDisplayLine<StrictZ80, Chr128Patterns, true>();
+template void Zx81Machine::runDisplayLine<FullZ80, Chr128Patterns, true>();
 
 }  // namespace zx81

@@ -63,6 +63,7 @@ void Zx81Machine::setVsync(bool on) {
 
 void Zx81Machine::endFrame() {
   if (state.frameCounter == 0) {
+    if (colourControl_ != nullptr) finishColourFrame();
     if (state.displayLine == 0) hooks_->presentSyncOnlyFrame();
     else hooks_->presentFrame();
   }

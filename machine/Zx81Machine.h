@@ -233,7 +233,10 @@ class Zx81Machine {
   // ending hands control back with PC still >= 0x8000 and goes on at the next call. The
   // display file's instruction bytes run in the processor mode Mode.
   template <class Mode = StrictZ80>
-  void generateDisplayLine();
+  void generateDisplayLine() {
+    if constexpr (Mode::kFull) (this->*display_.fullLine)();
+    else (this->*display_.strictLine)();
+  }
   void drawTextRow();
   void drawCharacterCell(uint8_t code, uint32_t position);
   // ED F9 in place of the ROM's FAST-mode call that runs C blank display lines above and
@@ -289,7 +292,36 @@ class Zx81Machine {
   void holdToScanLineEnd() {
     if (cpu.tStateCounter < kScanLineTStates) cpu.tStateCounter = kScanLineTStates;
   }
-  void drawDisplayCharacter(uint8_t code, uint8_t refreshLow);
+  // The display's routines for the pattern rule and the colour fitted, chosen by
+  // chooseDisplayRoutines (DisplayChoice.cpp) when the add-ons are fitted, so that no
+  // character asks which board there is.
+  template <class Mode, class Patterns, bool kColour>
+  void runDisplayLine();
+  template <class Patterns, bool kColour>
+  void drawDisplayCharacter(uint8_t code, uint8_t refreshLow, uint16_t address);
+  template <class Patterns, bool kColour>
+  void drawCell(uint8_t code, uint32_t position, uint16_t address);
+  template <class Patterns, bool kColour>
+  void drawTextRowCells(uint16_t start, uint16_t end, uint32_t top);
+  struct DisplayRoutines {
+    void (Zx81Machine::*strictLine)();
+    void (Zx81Machine::*fullLine)();
+    void (Zx81Machine::*textRow)(uint16_t start, uint16_t end, uint32_t top);
+  };
+  DisplayRoutines display_{&Zx81Machine::runDisplayLine<StrictZ80, StandardPatterns, false>,
+                           &Zx81Machine::runDisplayLine<FullZ80, StandardPatterns, false>,
+                           &Zx81Machine::drawTextRowCells<StandardPatterns, false>};
+  void chooseDisplayRoutines();
+  // The colour interface's control byte (nullptr: none fitted), and whether the last drawn
+  // frame's border was in its colour.
+  const uint8_t* colourControl_ = nullptr;
+  bool colourBorderShown_ = false;
+  uint8_t chromaBorderIndex() const;
+  // At the end of a drawn frame: the border in the interface's colour while colour is on,
+  // and back to what it was once colour goes off.
+  void finishColourFrame();
+  void paintBorder(uint8_t colour);
+  void fillPictureRow(uint32_t position, uint8_t colour);
   void fillPictureRow(uint32_t position);
   uint16_t findLineEnd(uint16_t start) const;
   // LOAD with a tape in the deck; false when the files are to be tried instead.

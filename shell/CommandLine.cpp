@@ -142,6 +142,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                  "kilobytes of RAM fitted from 0x4000: 1, 2, 4, 16, 32 or 48 (default 16)")
       ->type_name("KB")
       ->check(ramSizeProblem);
+  std::string udg = "none";
+  app.add_option("--udg", udg,
+                 "character board: none (patterns from the ROM or from RAM at 0x2000-0x3FFF "
+                 "by I, WRX hi-res from I=0x40 up) or chr128 (the CHR$128 board: 128 patterns of "
+                 "your own)")
+      ->type_name("BOARD")
+      ->check(CLI::IsMember({"none", "chr128"}))
+      ->capture_default_str();
+  app.add_flag("--chroma", options.emulator.devices.chroma81,
+               "fit the Chroma 81 colour interface (port 0x7FEF; needs --ram 16 or more)");
   std::string listedTape;
   CLI::Option* listTapeOption =
       app.add_option("--list-tape", listedTape,
@@ -227,6 +237,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     }
   }
   if (!ram.empty()) options.emulator.ramKilobytes = std::stoi(ram);
+  if (options.emulator.devices.chroma81 && options.emulator.ramKilobytes < 16) {
+    err << "--chroma: the Chroma 81 brings its own 16K of RAM (and its colour RAM at 0xC000): "
+           "use it with --ram 16, 32 or 48\n";
+    return kExitUsage;
+  }
+  options.emulator.devices.characterBoard = udg == "chr128" ? CharacterBoard::Chr128 : CharacterBoard::None;
   options.emulator.cursorJoystick = joystick == "cursor";
   options.emulator.devices.kempstonJoystick = joystick == "kempston";
   if (!program.empty()) options.emulator.programName = program;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/JoystickState.h"
+#include "machine/CharacterPatterns.h"
 
 namespace zx81 {
 
@@ -39,6 +40,11 @@ class Device {
   // The machine's 64K as the processor reads it, for a device that looks at what the ROM
   // keeps there; given when the device is fitted, valid while the machine lives.
   virtual void seeMemory(const uint8_t* /*memory*/) {}
+  // The display's part, also asked once: the rule that finds a character's patterns, and
+  // the colour control byte (%00EMIGRB, see ChromaColours.h) the display reads at every
+  // line; nullptr for a device that does not colour the picture.
+  virtual PatternRule patternRule() const { return PatternRule::Standard; }
+  virtual const uint8_t* colourControl() const { return nullptr; }
 
   // The reset button: the machine's power-on state of the device.
   virtual void reset(TState /*now*/) {}

@@ -8,9 +8,14 @@
 
 namespace zx81 {
 
+// A board that changes where the display takes character patterns from.
+enum class CharacterBoard : uint8_t { None, Chr128 };
+
 struct DeviceOptions {
   bool kempstonJoystick = false;  // port 0x1F reads the joystick (KempstonJoystick.h)
   bool zxPrinter = false;  // the ZX Printer on the ports with A2 low
+  CharacterBoard characterBoard = CharacterBoard::None;
+  bool chroma81 = false;  // the Chroma 81 colour interface (needs 16K or more)
 };
 
 // Replaces what devices holds with the add-ons the options ask for.

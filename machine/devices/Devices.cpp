@@ -13,6 +13,8 @@ void Devices::fit(std::unique_ptr<Device> device) {
     watches_.push_back({w, d});
     lowestWatched_ = std::min<uint32_t>(lowestWatched_, w.first);
   }
+  if (d->patternRule() != PatternRule::Standard) patternRule_ = d->patternRule();
+  if (d->colourControl() != nullptr) colourControl_ = d->colourControl();
   all_.push_back(std::move(device));
 }
 
@@ -23,6 +25,8 @@ void Devices::clear() {
   joystickReaders_.clear();
   watches_.clear();
   lowestWatched_ = 0x10000;
+  patternRule_ = PatternRule::Standard;
+  colourControl_ = nullptr;
 }
 
 void Devices::writeMemory(uint16_t address, uint8_t value, TState now) {

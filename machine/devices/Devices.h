@@ -21,6 +21,10 @@ class Devices {
   bool anyPortReader() const { return !portReaders_.empty(); }
   bool anyPortWriter() const { return !portWriters_.empty(); }
   bool anyJoystickReader() const { return !joystickReaders_.empty(); }
+  // What the display asks of the devices (see Device): the last fitted device's rule that
+  // is not the standard one, and the colour control byte of the one that colours.
+  PatternRule patternRule() const { return patternRule_; }
+  const uint8_t* colourControl() const { return colourControl_; }
   // The lowest address any write window starts at (0x10000: none).
   uint32_t lowestWatchedAddress() const { return lowestWatched_; }
 
@@ -62,6 +66,8 @@ class Devices {
   std::vector<Device*> joystickReaders_;
   std::vector<Watch> watches_;
   uint32_t lowestWatched_ = 0x10000;
+  PatternRule patternRule_ = PatternRule::Standard;
+  const uint8_t* colourControl_ = nullptr;
 };
 
 }  // namespace zx81

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         Entry{176, {0, 0, 16}}, Entry{190, {8, 16, 0}}, Entry{200, {8, 8, 16}},
         Entry{224, {11, 11, 16}}, Entry{247, {11, 12, 16}},
         // black tail
-        Entry{248, {0, 0, 0}}, Entry{255, {0, 0, 0}}));
+        Entry{248, {42, 42, 0}}, Entry{249, {0, 0, 0}}, Entry{255, {0, 0, 0}}));
 
 TEST(VgaPalette, EightBitValuesScaleTheDacRange) {
   for (int i = 0; i < 256; ++i) {

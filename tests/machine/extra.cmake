@@ -1,10 +1,16 @@
 # Programs of the tests' own in Z80 assembly (tests/machine/fixtures), assembled with
-# pasmo; each binary's path reaches the tests as the compile definition beside it.
+# pasmo into ZX81_MACHINE_FIXTURE_DIR; a binary that a test names by a compile
+# definition of its own has it beside it ("-": found through the directory).
 find_program(ZX81_PASMO pasmo REQUIRED)
 set(ZX81_MACHINE_FIXTURE_DIR ${CMAKE_BINARY_DIR}/machine-fixtures)
 set(ZX81_MACHINE_FIXTURES
   kempstonlog ZX81_KEMPSTON_LOG          # logs what the Kempston port reads
   printer-stripes ZX81_PRINTER_STRIPES   # drives the ZX Printer's port itself
+  fillcheck -                            # fills and checks 0x2000-0x3FFF and 0x8000-0x9FFF
+  charset -                              # a character set of its own at 0x2000
+  chr128 -                               # 128 characters with the CHR$128 board
+  chroma -                               # the Chroma 81's two colour modes
+  wrx -                                  # a WRX hi-res picture
 )
 set(ZX81_MACHINE_FIXTURE_BINARIES)
 while(ZX81_MACHINE_FIXTURES)
@@ -18,7 +24,10 @@ while(ZX81_MACHINE_FIXTURES)
     COMMENT "Assembling ${fixture}.asm"
     VERBATIM)
   list(APPEND ZX81_MACHINE_FIXTURE_BINARIES ${binary})
-  target_compile_definitions(machine_tests PRIVATE ${definition}="${binary}")
+  if(NOT definition STREQUAL "-")
+    target_compile_definitions(machine_tests PRIVATE ${definition}="${binary}")
+  endif()
 endwhile()
 add_custom_target(machine_fixtures ALL DEPENDS ${ZX81_MACHINE_FIXTURE_BINARIES})
 add_dependencies(machine_tests machine_fixtures)
+target_compile_definitions(machine_tests PRIVATE ZX81_MACHINE_FIXTURE_DIR="${ZX81_MACHINE_FIXTURE_DIR}")

@@ -1,0 +1,74 @@
+// The command line's character board and colour interface options.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "shell/CommandLine.h"
+
+namespace zx81 {
+namespace {
+
+struct Parsed {
+  std::optional<int> exit;
+  CommandLine options;
+  std::string out;
+  std::string err;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "zx81");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  Parsed run;
+  std::ostringstream out, err;
+  run.exit = parseCommandLine(static_cast<int>(argv.size()), argv.data(), run.options, out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+TEST(DisplayOptions, DefaultIsTheBareMachine) {
+  const Parsed run = parse({});
+  ASSERT_FALSE(run.exit.has_value()) << run.err;
+  EXPECT_EQ(run.options.emulator.devices.characterBoard, CharacterBoard::None);
+  EXPECT_FALSE(run.options.emulator.devices.chroma81);
+}
+
+TEST(DisplayOptions, BoardAndInterfaceReachTheirFields) {
+  const Parsed run = parse({"--udg", "chr128", "--chroma", "--ram", "32"});
+  ASSERT_FALSE(run.exit.has_value()) << run.err;
+  EXPECT_EQ(run.options.emulator.devices.characterBoard, CharacterBoard::Chr128);
+  EXPECT_TRUE(run.options.emulator.devices.chroma81);
+  EXPECT_EQ(parse({"--udg", "none"}).options.emulator.devices.characterBoard, CharacterBoard::None);
+}
+
+TEST(DisplayOptions, AnUnknownBoardIsRefusedWithTheChoices) {
+  const Parsed run = parse({"--udg", "qs"});
+  EXPECT_EQ(run.exit, kExitUsage);
+  EXPECT_NE(run.err.find("--udg"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("none"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("chr128"), std::string::npos) << run.err;
+}
+
+TEST(DisplayOptions, TheChromaNeedsSixteenKilobytes) {
+  for (const char* small : {"1", "2", "4"}) {
+    const Parsed run = parse({"--chroma", "--ram", small});
+    EXPECT_EQ(run.exit, kExitUsage) << small;
+    EXPECT_NE(run.err.find("--chroma"), std::string::npos) << run.err;
+  }
+  for (const char* large : {"16", "32", "48"}) {
+    EXPECT_FALSE(parse({"--chroma", "--ram", large}).exit.has_value()) << large;
+  }
+}
+
+TEST(DisplayOptions, HelpListsBoth) {
+  const Parsed run = parse({"--help"});
+  EXPECT_EQ(run.exit, 0);
+  EXPECT_NE(run.out.find("--udg"), std::string::npos);
+  EXPECT_NE(run.out.find("chr128"), std::string::npos);
+  EXPECT_NE(run.out.find("--chroma"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zx81
