@@ -247,6 +247,7 @@ class Zx81Machine {
   void illegalInstruction() { hooks_->illegalInstruction(); }
 
  private:
+  friend struct SnapshotAccess;  // machine/Snapshot.cpp
   int ramKilobytes_ = 16;
   Devices devices_;
   TState clockBeforeReset_ = 0;

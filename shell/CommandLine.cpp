@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <utility>
 
 #include "host/SafeFiles.h"
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Autoload.h"
 #include "shell/HotKeyHelp.h"
+#include "shell/SnapshotFiles.h"
 #include "shell/TapeListing.h"
 
 #ifndef ZX81_VERSION
@@ -117,8 +119,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   std::string typed;
   CLI::Option* type =
       app.add_option("--type", typed, "keys to press in emulated time (see README)");
+  std::string snapshot;
+  CLI::Option* snapshotOption =
+      app.add_option("--snapshot", snapshot,
+                     "start from this snapshot (.z81snap) instead of a fresh machine")
+          ->type_name("FILE");
+  app.add_option("--snapshot-save", options.emulator.snapshot.savePath,
+                 "when the run ends, write the whole machine to this snapshot file")
+      ->type_name("FILE");
   std::string cpu = "strict";
-  app.add_option("--cpu", cpu,
+  CLI::Option* cpuOption = app.add_option("--cpu", cpu,
                  "processor: strict (documented opcodes only; any other opens the debugger) "
                  "or full (every opcode as an NMOS Z80)")
       ->check(CLI::IsMember({"strict", "full"}))
@@ -177,9 +187,23 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   }
   if (!ram.empty()) options.emulator.ramKilobytes = std::stoi(ram);
   options.emulator.cursorJoystick = joystick == "cursor";
+  if (isSnapshotPath(program)) {
+    if (snapshotOption->count() > 0) {
+      err << "PROGRAM: " << program << " is a snapshot, and --snapshot gives one already\n";
+      return kExitUsage;
+    }
+    snapshot = std::exchange(program, std::string());
+  }
   if (!program.empty()) options.emulator.programName = program;
   options.emulator.realTimeTape = tapeSpeed == "real";
   options.emulator.cpuMode = *parseCpuMode(cpu);
+  if (!snapshot.empty() || snapshotOption->count() > 0) {
+    if (const auto code = takeSnapshotOption(snapshot, !ram.empty(), cpuOption->count() > 0,
+                                             options.emulator, err)) {
+      return code;
+    }
+  }
+  options.emulator.snapshot.rewind = !options.headless;
   if (runForOption->count() > 0) {
     options.emulator.runForLines = secondsToLines(runFor);
     if (options.emulator.runForLines == 0) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "host/PngWriter.h"
 #include "host/ScanCodes.h"
@@ -28,6 +29,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
     updateTitle();
   };
   debugger_.onScreenshot = [this] { writeScreenshotFile(); };
+  if (options_.snapshot.rewind) rewind_ = std::make_unique<RewindRing>();
 }
 
 int Emulator::run() {
@@ -43,7 +45,7 @@ int Emulator::run() {
 
 void Emulator::startUp() {
   machine_.realTimeTape = options_.realTimeTape;
-  if (options_.programName) {
+  if (options_.programName && !options_.snapshot.loaded) {
     const std::string problem = chooseProgramOrTape(machine_, *options_.programName);
     if (!problem.empty()) std::fprintf(stderr, "zx81: %s\n", problem.c_str());
   }
@@ -58,9 +60,16 @@ void Emulator::startUp() {
   machine_.state.speedSetting = options_.paced ? kSpeedPaced : kSpeedUnpaced;
   initVideo();
   machine_.resetMachine();
-  reportRomProblems();
+  if (!options_.snapshot.loaded) reportRomProblems();  // the snapshot holds the ROM it ran
   machine_.rebuildKeyboardRows();
   debugger_.selectRunMode(RunMode::Normal);
+  if (options_.snapshot.loaded) {
+    std::string error;
+    if (!restoreSnapshot(*options_.snapshot.loaded, error)) {
+      std::fprintf(stderr, "zx81: --snapshot: %s: %s\n", options_.snapshot.loadPath.c_str(), error.c_str());
+      throw ProgramExit{2};
+    }
+  }
   updateTitle();
 }
 
@@ -90,6 +99,7 @@ void Emulator::reportRomProblems() {
 }
 
 void Emulator::mainLoop() {
+  if (std::exchange(blockWorkPending_, false)) blockPointWork();
   for (;;) {
     runScanLine();
     if ((machine_.state.scanLineCounter & 255) == 0) atBlockPoint();
@@ -99,8 +109,13 @@ void Emulator::mainLoop() {
 void Emulator::atBlockPoint() {
   ++blocksRun_;
   if (options_.runForLines != 0 && blocksRun_ * 256 >= options_.runForLines) {
+    blockWorkPending_ = true;
     throw ProgramExit{0};
   }
+  blockPointWork();
+}
+
+void Emulator::blockPointWork() {
   host_.pollEvents();
   keyLatch_.step(host_, machine_, 256);
   if (std::string dropped = host_.takeDroppedFile(); !dropped.empty()) {
@@ -116,6 +131,7 @@ void Emulator::atBlockPoint() {
   machine_.catchUpDevices();
   pace();
   checkHotKeys();
+  keepForRewind();
   updateTitle();
 }
 
@@ -183,6 +199,9 @@ int Emulator::exitSequence(int code) {
   host_.setTextMode();
   host_.restoreKeyboardHandler();
   host_.printText(kCreditsBanner);
+  if (!options_.snapshot.savePath.empty() && !writeSnapshotTo(options_.snapshot.savePath) && code == 0) {
+    code = 1;
+  }
   if (!options_.screenshotPath.empty()) {
     std::string error;
     if (!writePng(options_.screenshotPath, host_.frameMemory, error)) {

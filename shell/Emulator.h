@@ -14,6 +14,8 @@
 #include "shell/FramePacing.h"
 #include "shell/KeyLatch.h"
 #include "shell/KeyScript.h"
+#include "shell/Rewind.h"
+#include "shell/SnapshotOptions.h"
 #include "shell/WindowTitle.h"
 
 namespace zx81 {
@@ -30,6 +32,7 @@ struct EmulatorOptions {
   bool realTimeTape = false;   // LOAD from a tape through the ROM, at the tape's own speed
   std::string saveTapePath;    // empty: SAVE writes only the program file
   DeviceOptions devices;       // the add-ons fitted
+  SnapshotOptions snapshot;    // --snapshot, --snapshot-save, rewind
 };
 
 inline constexpr const char* kCreditsBanner =
@@ -69,6 +72,7 @@ class Emulator final : public MachineHooks {
   }
   // What happens every 256 scan lines: script, keyboard, pacing, hot keys.
   void atBlockPoint();
+  void blockPointWork();  // all of it but counting the block and --run-for
   void pace();
   void checkHotKeys();
 
@@ -89,6 +93,19 @@ class Emulator final : public MachineHooks {
   void loadDroppedProgram(const std::string& path);
   // Shows what the title tells (program, speed, paused, debugger) when it has changed.
   void updateTitle();
+
+  // Snapshots (SnapshotFiles.cpp). Taken at a block point; withScreen adds the host's
+  // picture, which a file holds and the rewind ring leaves out.
+  std::vector<uint8_t> takeSnapshot(bool withScreen = true) const;
+  // False, with the reason, when the snapshot does not fit; nothing changes then.
+  bool restoreSnapshot(const SnapshotFile& file, std::string& error);
+  bool restoreSnapshotFile(const std::string& path);  // F6, a dropped file: says why not
+  bool writeSnapshotTo(const std::string& path);
+  void writeNewSnapshotFile();  // F5: zx81-YYYYMMDD-HHMMSS.z81snap in the current directory
+  bool checkSnapshotHotKeys();  // F5, F6, F7
+  void keepForRewind();
+  void rewind();  // F7: five seconds back
+  const RewindRing* rewindRing() const { return rewind_.get(); }
 
   void illegalInstruction() override;
   void reportFileProblem(const std::string& message) override;
@@ -120,6 +137,11 @@ class Emulator final : public MachineHooks {
   bool inDebugger_ = false;
   FramePacing framePacing_;
   KeyLatch keyLatch_;  // the keyboard's changes, in step with the machine
+  // --run-for stopped the run at a block point before its work; a run restored from its
+  // snapshot does that work first.
+  bool blockWorkPending_ = false;
+  std::string lastSnapshotPath_;   // the last F5 wrote, for F6
+  std::unique_ptr<RewindRing> rewind_;  // only when options_.snapshot.rewind
 };
 
 }  // namespace zx81
