@@ -180,7 +180,6 @@ void SnapshotAccess::save(const Zx81Machine& m, std::vector<SnapshotSection>& ou
     w.u16(s.dumpAddress);
     w.u16(s.breakpointAddress);
     w.u32(static_cast<uint32_t>(s.speedSetting));
-    w.u16(s.lastTick);
     w.u32(static_cast<uint32_t>(s.pacingCounter));
     w.u32(s.framesSeen);
     w.u8(s.nmiGeneratorOn);
@@ -285,7 +284,6 @@ bool SnapshotAccess::read(const SnapshotFile& file, MachineImage& image, TapeIma
     s.dumpAddress = r.u16();
     s.breakpointAddress = r.u16();
     s.speedSetting = static_cast<int32_t>(r.u32());
-    s.lastTick = r.u16();
     s.pacingCounter = static_cast<int32_t>(r.u32());
     s.framesSeen = r.u32();
     s.nmiGeneratorOn = r.flag();
@@ -375,8 +373,11 @@ void SnapshotAccess::apply(Zx81Machine& m, MachineImage& image) {
   m.cpu.memptr = image.memptr;
   m.cpu.lastFlags = image.lastFlags;
   std::memcpy(m.cpu.memory.bytes, image.memory.data(), image.memory.size());
+  // The speed and the host tick it was last paced by are the program's of the moment.
   const int32_t speed = m.state.speedSetting;
+  const uint16_t lastTick = m.state.lastTick;
   m.state = image.state;
+  m.state.lastTick = lastTick;
   m.video = image.video;
   m.keyboardRows = image.keyboardRows;
   m.keyboardReads = image.keyboardReads;
