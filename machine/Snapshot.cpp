@@ -74,7 +74,7 @@ const SnapshotSection* required(const SnapshotFile& file, const char* name, uint
 
 // The machine's and the deck's private state, seen from here alone.
 struct SnapshotAccess {
-  static void save(const Zx81Machine& m, std::vector<SnapshotSection>& out);
+  static void save(const Zx81Machine& m, std::vector<SnapshotSection>& out, bool blocks);
   static bool read(const SnapshotFile& file, MachineImage& image, TapeImage& tape, std::string& error);
   static void apply(Zx81Machine& m, MachineImage& image);
   static void saveTape(const TapeDeck& deck, SnapshotWriter& w) {
@@ -141,10 +141,14 @@ bool readSnapshotShape(const SnapshotFile& file, SnapshotShape& shape, std::stri
 }
 
 void saveMachineSections(const Zx81Machine& machine, std::vector<SnapshotSection>& out) {
-  SnapshotAccess::save(machine, out);
+  SnapshotAccess::save(machine, out, true);
 }
 
-void SnapshotAccess::save(const Zx81Machine& m, std::vector<SnapshotSection>& out) {
+void saveMachineSectionsButBlocks(const Zx81Machine& machine, std::vector<SnapshotSection>& out) {
+  SnapshotAccess::save(machine, out, false);
+}
+
+void SnapshotAccess::save(const Zx81Machine& m, std::vector<SnapshotSection>& out, bool blocks) {
   const auto section = [&out](const char* name, uint32_t version) -> std::vector<uint8_t>& {
     out.push_back({name, version, {}});
     return out.back().bytes;
@@ -169,9 +173,9 @@ void SnapshotAccess::save(const Zx81Machine& m, std::vector<SnapshotSection>& ou
     w.u16(m.cpu.memptr);
     w.u8(static_cast<uint32_t>(m.cpu.lastFlags));
   }
-  {
+  if (blocks) {
     SnapshotWriter w(section("memory", kMemoryVersion));
-    w.deflated(m.cpu.memory.bytes, AddressSpace::kSize);
+    w.block(m.cpu.memory.bytes, AddressSpace::kSize);
   }
   {
     SnapshotWriter w(section("machine", kMachineVersion));
@@ -217,9 +221,9 @@ void SnapshotAccess::save(const Zx81Machine& m, std::vector<SnapshotSection>& ou
     w.text(std::string(m.saveName_.begin(), m.saveName_.end()));
     w.text(m.tapeProblem);
   }
-  {
+  if (blocks) {
     SnapshotWriter w(section("picture", kPictureVersion));
-    w.deflated(m.backBuffer.data(), m.backBuffer.size());
+    w.block(m.backBuffer.data(), m.backBuffer.size());
   }
   if (m.tapeDeck.loaded()) {
     SnapshotWriter w(section("tape", kTapeVersion));
@@ -267,7 +271,7 @@ bool SnapshotAccess::read(const SnapshotFile& file, MachineImage& image, TapeIma
   {
     SnapshotReader r(*memory);
     image.memory.resize(AddressSpace::kSize + 1);
-    r.inflated(image.memory.data(), AddressSpace::kSize);
+    r.block(image.memory.data(), AddressSpace::kSize);
     if (!r.ok() || !r.atEnd()) {
       error = "its \"memory\" section is damaged";
       return false;
@@ -337,7 +341,7 @@ bool SnapshotAccess::read(const SnapshotFile& file, MachineImage& image, TapeIma
   {
     SnapshotReader r(*picture);
     image.picture.resize(kBackBufferBytes);
-    r.inflated(image.picture.data(), image.picture.size());
+    r.block(image.picture.data(), image.picture.size());
     if (!r.ok() || !r.atEnd()) {
       error = "its \"picture\" section is damaged";
       return false;

@@ -43,6 +43,9 @@ bool readSnapshotShape(const SnapshotFile& file, SnapshotShape& shape, std::stri
 
 // Every section of the machine's state.
 void saveMachineSections(const Zx81Machine& machine, std::vector<SnapshotSection>& out);
+// All but "memory" and "picture", for a keeper that stores those blocks its own way and
+// adds them back (stored: SnapshotWriter::block with deflate false) before a restore.
+void saveMachineSectionsButBlocks(const Zx81Machine& machine, std::vector<SnapshotSection>& out);
 
 // Opens the tape a snapshot names again; nullptr, with the reason, when it cannot.
 using TapeOpener = std::function<std::shared_ptr<const Tape>(const std::string& name, std::string& error)>;

@@ -123,7 +123,13 @@ bool isSnapshotPath(const std::string& path) {
                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-void SnapshotWriter::deflated(const uint8_t* data, std::size_t count) {
+void SnapshotWriter::block(const uint8_t* data, std::size_t count, bool deflate) {
+  u8(deflate ? 1 : 0);
+  if (!deflate) {
+    u32(static_cast<uint32_t>(count));
+    bytes(data, count);
+    return;
+  }
   uLongf packed = compressBound(static_cast<uLong>(count));
   std::vector<uint8_t> buffer(packed);
   // The fastest level: a machine's memory is mostly runs, and rewind takes one a second.
@@ -176,7 +182,14 @@ std::string SnapshotReader::text(std::size_t limit) {
   at_ += length;
   return s;
 }
-void SnapshotReader::inflated(uint8_t* destination, std::size_t count) {
+void SnapshotReader::block(uint8_t* destination, std::size_t count) {
+  const uint8_t method = u8();
+  if (method == 0) {
+    if (u32() != count) ok_ = false;
+    bytes(destination, count);
+    return;
+  }
+  if (method != 1) ok_ = false;
   const uint32_t packed = u32();
   if (!take(packed)) return;
   uLongf unpacked = static_cast<uLongf>(count);

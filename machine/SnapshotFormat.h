@@ -67,8 +67,9 @@ class SnapshotWriter {
     u32(static_cast<uint32_t>(s.size()));
     bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   }
-  // A block that compresses well (memory, pictures): its zlib stream, length first.
-  void deflated(const uint8_t* data, std::size_t count);
+  // A block of known size (memory, pictures): a method byte (0 stored, 1 deflated), the
+  // length of what follows and the bytes; a file deflates, the rewind ring stores.
+  void block(const uint8_t* data, std::size_t count, bool deflate = true);
 
  private:
   std::vector<uint8_t>& out_;
@@ -87,8 +88,8 @@ class SnapshotReader {
   bool flag();  // a u8 that must be 0 or 1
   void bytes(uint8_t* destination, std::size_t count);
   std::string text(std::size_t limit);
-  // Exactly count bytes out of a zlib stream.
-  void inflated(uint8_t* destination, std::size_t count);
+  // Exactly count bytes out of a block, stored or deflated.
+  void block(uint8_t* destination, std::size_t count);
   bool ok() const { return ok_; }
   bool atEnd() const { return at_ == size_; }
   void fail() { ok_ = false; }

@@ -91,7 +91,7 @@ std::vector<uint8_t> Emulator::takeSnapshot(bool withScreen) const {
   saveMachineSections(machine_, file.sections);
   if (withScreen) {
     file.sections.push_back({kScreenSection, 1, {}});
-    SnapshotWriter(file.sections.back().bytes).deflated(host_.frameMemory.data(), host_.frameMemory.size());
+    SnapshotWriter(file.sections.back().bytes).block(host_.frameMemory.data(), host_.frameMemory.size());
   }
   file.sections.push_back({kShellSection, 1, {}});
   SnapshotWriter(file.sections.back().bytes).u8(blockWorkPending_ ? 1 : 0);
@@ -104,7 +104,7 @@ bool Emulator::restoreSnapshot(const SnapshotFile& file, std::string& error) {
   if (const SnapshotSection* s = file.find(kScreenSection)) {
     SnapshotReader r(*s);
     screen.resize(host_.frameMemory.size());
-    r.inflated(screen.data(), screen.size());
+    r.block(screen.data(), screen.size());
     if (s->version != 1 || !r.ok() || !r.atEnd()) {
       error = "its \"screen\" section is damaged";
       return false;
@@ -188,18 +188,20 @@ void Emulator::writeNewSnapshotFile() {
 void Emulator::keepForRewind() {
   if (rewind_ == nullptr) return;
   const uint64_t now = machine_.deviceClock();
-  if (rewind_->due(now)) rewind_->keep(now, takeSnapshot(false));
+  if (!rewind_->due(now)) return;
+  SnapshotFile rest;
+  saveMachineSectionsButBlocks(machine_, rest.sections);
+  rewind_->keep(now, encodeSnapshot(rest), machine_.cpu.memory, machine_.backBuffer);
 }
 
 void Emulator::rewind() {
   if (rewind_ == nullptr) return;
-  const std::vector<uint8_t>* kept = rewind_->stepBack(machine_.deviceClock());
   SnapshotFile file;
   std::string error;
-  if (kept == nullptr || !decodeSnapshot(kept->data(), kept->size(), file, error) ||
-      !restoreSnapshot(file, error)) {
-    std::fprintf(stderr, "zx81: rewind: %s\n", kept == nullptr ? "nothing kept yet" : error.c_str());
-    return;
+  if (!rewind_->stepBack(machine_.deviceClock(), file)) {
+    std::fprintf(stderr, "zx81: rewind: nothing kept from before now\n");
+  } else if (!restoreSnapshot(file, error)) {
+    std::fprintf(stderr, "zx81: rewind: %s\n", error.c_str());
   }
   blockWorkPending_ = false;
 }

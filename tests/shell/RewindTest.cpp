@@ -10,6 +10,8 @@
 #include "host/ScanCodes.h"
 #include "shell/Emulator.h"
 #include "shell/Rewind.h"
+#include "machine/Snapshot.h"
+#include "support/MachineRunner.h"
 #include "support/SharedInputs.h"
 
 namespace zx81::testing {
@@ -107,35 +109,72 @@ TEST(Rewind, IsOffWhenNotAskedForAndF7ThenChangesNothing) {
   EXPECT_GT(clockAfter, clockAtPress);
 }
 
-// The ring by itself: the newest snapshot at least five seconds old, or the oldest.
-TEST(RewindRing, StepsBackToTheNewestAtLeastFiveSecondsOldAndDropsTheLaterOnes) {
+// The ring by itself: the newest snapshot at least five seconds old, or the oldest; each
+// comes back whole, its pages shared with the one before where nothing changed.
+struct Ring {
+  KeyStateTable keys{};
+  test::TestHooks hooks;
+  Zx81Machine machine{keys, hooks};
   RewindRing ring;
-  const uint64_t s = RewindRing::kSecond;
-  EXPECT_EQ(ring.stepBack(10 * s), nullptr);
-  for (uint64_t t = 0; t <= 70; ++t) {
-    ASSERT_TRUE(ring.due(t * s));
-    ring.keep(t * s, {static_cast<uint8_t>(t)});
-    EXPECT_FALSE(ring.due(t * s + s / 2));
+  Ring() {
+    machine.romPath = "/nonexistent/zx81-rewind-test.rom";
+    machine.resetMachine();
   }
-  EXPECT_EQ(ring.count(), RewindRing::kKept);  // 11 .. 70
-  const std::vector<uint8_t>* back = ring.stepBack(70 * s + s / 2);
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ((*back)[0], 65);
-  EXPECT_EQ(ring.count(), 55u);
-  back = ring.stepBack(65 * s + 10);
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ((*back)[0], 60);
+  // A machine whose memory says when it was kept.
+  void keepAt(uint64_t second) {
+    machine.cpu.memory.bytes[0x5000] = static_cast<uint8_t>(second);
+    machine.backBuffer[100] = static_cast<uint8_t>(second + 1);
+    SnapshotFile rest;
+    saveMachineSectionsButBlocks(machine, rest.sections);
+    ring.keep(second * RewindRing::kSecond, encodeSnapshot(rest), machine.cpu.memory, machine.backBuffer);
+  }
+  // The second the snapshot stepped back to says it was kept at; -1: none.
+  int stepBack(uint64_t now) {
+    SnapshotFile file;
+    if (!ring.stepBack(now, file)) return -1;
+    KeyStateTable k{};
+    test::TestHooks h;
+    Zx81Machine fresh{k, h};
+    const RestoreOutcome outcome = restoreMachine(fresh, file, nullptr);
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(fresh.backBuffer[100], fresh.cpu.memory.bytes[0x5000] + 1);
+    return fresh.cpu.memory.bytes[0x5000];
+  }
+};
+
+TEST(RewindRing, StepsBackToTheNewestAtLeastFiveSecondsOldAndDropsTheLaterOnes) {
+  Ring r;
+  const uint64_t s = RewindRing::kSecond;
+  EXPECT_EQ(r.stepBack(10 * s), -1);
+  for (uint64_t t = 0; t <= 70; ++t) {
+    ASSERT_TRUE(r.ring.due(t * s));
+    r.keepAt(t);
+    EXPECT_FALSE(r.ring.due(t * s + s / 2));
+  }
+  EXPECT_EQ(r.ring.count(), RewindRing::kKept);  // 11 .. 70
+  EXPECT_EQ(r.stepBack(70 * s + s / 2), 65);
+  EXPECT_EQ(r.ring.count(), 55u);
+  EXPECT_EQ(r.stepBack(65 * s + 10), 60);
   // Nothing that old: the oldest kept.
-  back = ring.stepBack(12 * s);
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ((*back)[0], 11);
-  EXPECT_EQ(ring.count(), 1u);
-  EXPECT_EQ(ring.stepBack(11 * s), nullptr) << "nothing lies before the clock";
+  EXPECT_EQ(r.stepBack(12 * s), 11);
+  EXPECT_EQ(r.ring.count(), 1u);
+  EXPECT_EQ(r.stepBack(11 * s), -1) << "nothing lies before the clock";
   // A clock that went back drops what was kept after it.
-  ring.keep(30 * s, {30});
-  ring.keep(31 * s, {31});
-  ring.keep(20 * s, {20});
-  EXPECT_EQ(ring.count(), 2u);
+  r.keepAt(30);
+  r.keepAt(31);
+  r.keepAt(20);
+  EXPECT_EQ(r.ring.count(), 2u);
+}
+
+TEST(RewindRing, UnchangedPagesAreHeldOnce) {
+  Ring r;
+  r.keepAt(1);
+  const std::size_t one = r.ring.bytesHeld();
+  for (uint64_t t = 2; t <= 11; ++t) r.keepAt(t);
+  // Each later snapshot changed one memory page and one picture page.
+  const std::size_t ten = r.ring.bytesHeld() - one;
+  EXPECT_GT(one, AddressSpace::kSize + kBackBufferBytes);
+  EXPECT_LT(ten, 10 * (2 * RewindRing::kPageBytes + 4096));
 }
 
 }  // namespace
