@@ -69,6 +69,11 @@ void Emulator::startUp() {
       std::fprintf(stderr, "zx81: --snapshot: %s: %s\n", options_.snapshot.loadPath.c_str(), error.c_str());
       throw ProgramExit{2};
     }
+    // A PROGRAM beside the snapshot is what LOAD "" reads from now on.
+    if (options_.programName) {
+      const std::string problem = chooseProgramOrTape(machine_, *options_.programName);
+      if (!problem.empty()) std::fprintf(stderr, "zx81: %s\n", problem.c_str());
+    }
   }
   updateTitle();
 }

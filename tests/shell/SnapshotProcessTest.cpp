@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,37 @@ TEST(SnapshotProcess, AGoneTapeIsSaidAndTheRunGoesOnWithAnEmptyDeck) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("cannot be read"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("the deck is left empty"), std::string::npos) << run.err;
+}
+
+// A PROGRAM beside --snapshot is what LOAD "" then reads: typed into the restored machine,
+// it loads the sample.
+TEST(SnapshotProcess, AProgramBesideTheSnapshotIsWhatLoadReads) {
+  ZX81_REQUIRE_ROM();
+  ZX81_REQUIRE_SAMPLE("frogging.p");
+  const std::string snap = tempPath("beside.z81snap");
+  ASSERT_EQ(runEmulator(romArgument() + "--run-for 4 --snapshot-save " + snap).exitCode, 0);
+  const std::string after = tempPath("beside-after.z81snap");
+  const ProcessRun run = runEmulator(romArgument() + "--snapshot " + snap + " " +
+                                     quote(test::sampleProgramPath("frogging.p")) + " --type " +
+                                     quote("j\"\"\\n") + " --run-for 8 --snapshot-save " + after);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<uint8_t> bytes = test::readBytes(after);
+  SnapshotFile file;
+  std::string error;
+  ASSERT_TRUE(decodeSnapshot(bytes.data(), bytes.size(), file, error)) << error;
+  const SnapshotSection* memory = file.find("memory");
+  ASSERT_NE(memory, nullptr);
+  std::vector<uint8_t> ram(65536);
+  SnapshotReader reader(*memory);
+  reader.block(ram.data(), ram.size());
+  ASSERT_TRUE(reader.ok());
+  // The program's lines (0x407D up to its display file) are in memory, as in the file
+  // that starts at 0x4009; the program may be running by now.
+  const std::vector<uint8_t> program = test::readBytes(test::sampleProgramPath("frogging.p"));
+  const std::size_t dFile = program[3] | (program[4] << 8);
+  ASSERT_GT(dFile, 0x407Du);
+  EXPECT_TRUE(std::equal(program.begin() + (0x407D - 0x4009), program.begin() + static_cast<long>(dFile - 0x4009),
+                         ram.begin() + 0x407D));
 }
 
 TEST(SnapshotProcess, HelpListsTheOptionsAndHotKeys) {
