@@ -329,7 +329,7 @@ bool SnapshotAccess::read(const SnapshotFile& file, MachineImage& image, TapeIma
     // arithmetic can add to without wrapping.
     const auto palette = [](uint32_t c) { return (c & 0xFF) * 0x01010101u == c; };
     if (!r.ok() || !r.atEnd() || runMode > 3 || (s.speedSetting != kSpeedPaced && s.speedSetting != kSpeedUnpaced) ||
-        s.pacingCounter > kSpeedUnpaced || s.lineCounter > 7 || s.colourScheme > 3 ||
+        s.pacingCounter < 1 || s.pacingCounter > kSpeedUnpaced || s.lineCounter > 7 || s.colourScheme > 3 ||
         s.frameCounter > 3 || s.marginLinesLeft > 256 || !palette(s.paperColour) ||
         !palette(s.inkColour) || v.linePosition >= (1u << 24) || v.pixelPosition >= (1u << 24)) {
       error = "its \"machine\" section is damaged";
@@ -436,7 +436,10 @@ RestoreOutcome restoreMachine(Zx81Machine& machine, const SnapshotFile& file, co
       outcome.warnings.push_back("the tape " + tape.name + " it had in the deck cannot be read (" +
                                  (why.empty() ? std::string("no way to open it") : why) +
                                  "): the deck is left empty");
-    } else if (reopened->size() != tape.levels) {
+    } else if (const auto& levels = reopened->levels();
+               levels.size() != tape.levels ||
+               (tape.index < levels.size() ? tape.offset >= levels[tape.index] : tape.offset != 0)) {
+      tape.levels = ~uint64_t{0};  // put in at its start
       outcome.warnings.push_back("the tape " + tape.name +
                                  " is not the one it had in the deck: it is put in at its start");
     }
@@ -465,7 +468,7 @@ RestoreOutcome restoreMachine(Zx81Machine& machine, const SnapshotFile& file, co
     machine.tapeDeck.eject();
   } else if (!reopened) {
     machine.tapeDeck.eject();
-  } else if (reopened->size() != tape.levels) {
+  } else if (tape.levels == ~uint64_t{0}) {
     machine.tapeDeck.insert(reopened, tape.name);
   } else {
     SnapshotAccess::applyTape(machine.tapeDeck, reopened, tape);

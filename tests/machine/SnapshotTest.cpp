@@ -115,7 +115,7 @@ void scramble(Zx81Machine& m) {
   s.runMode = RunMode::StepOver;
   s.dumpAddress = 0x4321;
   s.breakpointAddress = 0x0777;
-  s.pacingCounter = -2;
+  s.pacingCounter = 7;
   s.framesSeen = 77;
   s.nmiGeneratorOn = true;
   s.scanLineCounter = 987654;
@@ -369,6 +369,12 @@ const Damage kDamages[] = {
      [](std::vector<uint8_t>& b) {
        // runMode, dump, breakpoint, speed, pacing, framesSeen, nmi, scanLine, displayLine
        b[payloadOf(b, "machine") + 1 + 2 + 2 + 4 + 4 + 4 + 1 + 4 + 4] = 9;
+       sealed(b);
+     },
+     "\"machine\" section is damaged"},
+    {"PacingCounterThatWouldNeverRunOut",
+     [](std::vector<uint8_t>& b) {
+       b[payloadOf(b, "machine") + 1 + 2 + 2 + 4 + 3] = 0x80;  // the counter's sign
        sealed(b);
      },
      "\"machine\" section is damaged"},
