@@ -124,7 +124,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       app.add_option("--snapshot", snapshot,
                      "start from this snapshot (.z81snap) instead of a fresh machine")
           ->type_name("FILE");
-  app.add_option("--snapshot-save", options.emulator.snapshot.savePath,
+  CLI::Option* snapshotSave = app.add_option("--snapshot-save", options.emulator.snapshot.savePath,
                  "when the run ends, write the whole machine to this snapshot file")
       ->type_name("FILE");
   std::string cpu = "strict";
@@ -187,6 +187,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   }
   if (!ram.empty()) options.emulator.ramKilobytes = std::stoi(ram);
   options.emulator.cursorJoystick = joystick == "cursor";
+  if (snapshotSave->count() > 0 && options.emulator.snapshot.savePath.empty()) {
+    err << "--snapshot-save: give the name of the snapshot file to write\n";
+    return kExitUsage;
+  }
   if (isSnapshotPath(program)) {
     if (snapshotOption->count() > 0) {
       err << "PROGRAM: " << program << " is a snapshot, and --snapshot gives one already\n";

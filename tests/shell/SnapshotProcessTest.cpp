@@ -125,6 +125,14 @@ TEST(SnapshotProcess, TheSnapshotsMachineWinsOverRamAndCpuAndSaysSo) {
   EXPECT_EQ(quiet.err, "");
 }
 
+TEST(SnapshotProcess, AnEmptySnapshotNameIsRefused) {
+  for (const char* option : {"--snapshot-save ''", "--snapshot ''"}) {
+    const ProcessRun run = runEmulator(std::string("--headless --run-for 0.1 ") + option);
+    EXPECT_EQ(run.exitCode, 2) << option;
+    EXPECT_NE(run.err.find("--snapshot"), std::string::npos) << run.err;
+  }
+}
+
 TEST(SnapshotProcess, ASnapshotAsProgramAndAsSnapshotTogetherIsRefused) {
   const ProcessRun run = runEmulator("--headless --run-for 0.1 a.z81snap --snapshot b.z81snap");
   EXPECT_EQ(run.exitCode, 2);
