@@ -18,6 +18,7 @@
 #include "machine/KeyboardReads.h"
 #include "machine/MachineState.h"
 #include "machine/ProgramPaths.h"
+#include "machine/TvStandard.h"
 #include "machine/devices/DeviceOptions.h"
 #include "machine/devices/Devices.h"
 #include "machine/tape/TapeDeck.h"
@@ -27,7 +28,6 @@ namespace zx81 {
 
 inline constexpr int kBackBufferBytes = 320 * 200;
 
-enum class TvStandard : uint8_t { Pal, Ntsc };
 inline constexpr std::size_t kRomImageBytes = 8192;
 using BackBuffer = std::array<uint8_t, kBackBufferBytes>;
 
@@ -266,6 +266,7 @@ class Zx81Machine {
   void illegalInstruction() { hooks_->illegalInstruction(); }
 
  private:
+  friend struct SnapshotAccess;  // machine/Snapshot.cpp
   int ramKilobytes_ = 16;
   Devices devices_;
   TState clockBeforeReset_ = 0;

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsdl2-dev libcli11-dev libpng-dev libspectrum-dev
-          libsndfile1-dev)
+          libsndfile1-dev zlib1g-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev libbenchmark-dev libz80ex-dev z80dasm pasmo z80asm
              xvfb xauth xdotool xclip valgrind

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <utility>
 
 #include "host/SafeFiles.h"
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Autoload.h"
 #include "shell/HotKeyHelp.h"
 #include "shell/PrinterOptions.h"
+#include "shell/SnapshotFiles.h"
 #include "shell/TapeListing.h"
 
 #ifndef ZX81_VERSION
@@ -118,14 +120,22 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   std::string typed;
   CLI::Option* type =
       app.add_option("--type", typed, "keys to press in emulated time (see README)");
+  std::string snapshot;
+  CLI::Option* snapshotOption =
+      app.add_option("--snapshot", snapshot,
+                     "start from this snapshot (.z81snap) instead of a fresh machine")
+          ->type_name("FILE");
+  CLI::Option* snapshotSave = app.add_option("--snapshot-save", options.emulator.snapshot.savePath,
+                 "when the run ends, write the whole machine to this snapshot file")
+      ->type_name("FILE");
   std::string cpu = "strict";
-  app.add_option("--cpu", cpu,
+  CLI::Option* cpuOption = app.add_option("--cpu", cpu,
                  "processor: strict (documented opcodes only; any other opens the debugger) "
                  "or full (every opcode as an NMOS Z80)")
       ->check(CLI::IsMember({"strict", "full"}))
       ->capture_default_str();
   std::string tv = "pal";
-  app.add_option("--tv", tv,
+  CLI::Option* tvOption = app.add_option("--tv", tv,
                  "the 50/60 Hz link: pal (310-line frames, 50 a second) or ntsc (262 lines, 60 a "
                  "second)")
       ->check(CLI::IsMember({"pal", "ntsc"}))
@@ -245,10 +255,28 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   options.emulator.devices.characterBoard = udg == "chr128" ? CharacterBoard::Chr128 : CharacterBoard::None;
   options.emulator.cursorJoystick = joystick == "cursor";
   options.emulator.devices.kempstonJoystick = joystick == "kempston";
+  if (snapshotSave->count() > 0 && options.emulator.snapshot.savePath.empty()) {
+    err << "--snapshot-save: give the name of the snapshot file to write\n";
+    return kExitUsage;
+  }
+  if (isSnapshotPath(program)) {
+    if (snapshotOption->count() > 0) {
+      err << "PROGRAM: " << program << " is a snapshot, and --snapshot gives one already\n";
+      return kExitUsage;
+    }
+    snapshot = std::exchange(program, std::string());
+  }
   if (!program.empty()) options.emulator.programName = program;
   options.emulator.realTimeTape = tapeSpeed == "real";
   options.emulator.cpuMode = *parseCpuMode(cpu);
   options.emulator.tv = tv == "ntsc" ? TvStandard::Ntsc : TvStandard::Pal;
+  if (!snapshot.empty() || snapshotOption->count() > 0) {
+    if (const auto code = takeSnapshotOption(snapshot, !ram.empty(), cpuOption->count() > 0, tvOption->count() > 0,
+                                             options.emulator, err)) {
+      return code;
+    }
+  }
+  options.emulator.snapshot.rewind = !options.headless;
   if (runForOption->count() > 0) {
     options.emulator.runForLines = secondsToLines(runFor);
     if (options.emulator.runForLines == 0) {

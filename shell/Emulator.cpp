@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "host/PngWriter.h"
 #include "host/ScanCodes.h"
@@ -32,6 +33,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
     updateTitle();
   };
   debugger_.onScreenshot = [this] { writeScreenshotFile(); };
+  if (options_.snapshot.rewind) rewind_ = std::make_unique<RewindRing>();
 }
 
 int Emulator::run() {
@@ -47,7 +49,7 @@ int Emulator::run() {
 
 void Emulator::startUp() {
   machine_.realTimeTape = options_.realTimeTape;
-  if (options_.programName) {
+  if (options_.programName && !options_.snapshot.loaded) {
     const std::string problem = chooseProgramOrTape(machine_, *options_.programName);
     if (!problem.empty()) std::fprintf(stderr, "zx81: %s\n", problem.c_str());
   }
@@ -62,9 +64,21 @@ void Emulator::startUp() {
   machine_.state.speedSetting = options_.paced ? kSpeedPaced : kSpeedUnpaced;
   initVideo();
   machine_.resetMachine();
-  reportRomProblems();
+  if (!options_.snapshot.loaded) reportRomProblems();  // the snapshot holds the ROM it ran
   machine_.rebuildKeyboardRows();
   debugger_.selectRunMode(RunMode::Normal);
+  if (options_.snapshot.loaded) {
+    std::string error;
+    if (!restoreSnapshot(*options_.snapshot.loaded, error)) {
+      std::fprintf(stderr, "zx81: --snapshot: %s: %s\n", options_.snapshot.loadPath.c_str(), error.c_str());
+      throw ProgramExit{2};
+    }
+    // A PROGRAM beside the snapshot is what LOAD "" reads from now on.
+    if (options_.programName) {
+      const std::string problem = chooseProgramOrTape(machine_, *options_.programName);
+      if (!problem.empty()) std::fprintf(stderr, "zx81: %s\n", problem.c_str());
+    }
+  }
   updateTitle();
 }
 
@@ -94,6 +108,7 @@ void Emulator::reportRomProblems() {
 }
 
 void Emulator::mainLoop() {
+  if (std::exchange(blockWorkPending_, false)) blockPointWork();
   for (;;) {
     runScanLine();
     if ((machine_.state.scanLineCounter & 255) == 0) atBlockPoint();
@@ -103,8 +118,13 @@ void Emulator::mainLoop() {
 void Emulator::atBlockPoint() {
   ++blocksRun_;
   if (options_.runForLines != 0 && blocksRun_ * 256 >= options_.runForLines) {
+    blockWorkPending_ = true;
     throw ProgramExit{0};
   }
+  blockPointWork();
+}
+
+void Emulator::blockPointWork() {
   host_.pollEvents();
   keyLatch_.step(host_, machine_, 256);
   if (std::string dropped = host_.takeDroppedFile(); !dropped.empty()) {
@@ -121,6 +141,7 @@ void Emulator::atBlockPoint() {
   if (printerPaper_) printerPaper_->update(*printer_, host_.readClock());
   pace();
   checkHotKeys();
+  keepForRewind();
   updateTitle();
 }
 
@@ -189,6 +210,9 @@ int Emulator::exitSequence(int code) {
   host_.restoreKeyboardHandler();
   host_.printText(kCreditsBanner);
   if (!finishPrinterPaper() && code == 0) code = 1;
+  if (!options_.snapshot.savePath.empty() && !writeSnapshotTo(options_.snapshot.savePath) && code == 0) {
+    code = 1;
+  }
   if (!options_.screenshotPath.empty()) {
     std::string error;
     if (!writePng(options_.screenshotPath, host_.frameMemory, error)) {

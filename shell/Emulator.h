@@ -15,6 +15,8 @@
 #include "shell/KeyLatch.h"
 #include "shell/KeyScript.h"
 #include "shell/PrinterPaper.h"
+#include "shell/Rewind.h"
+#include "shell/SnapshotOptions.h"
 #include "shell/WindowTitle.h"
 
 namespace zx81 {
@@ -33,6 +35,7 @@ struct EmulatorOptions {
   std::string saveTapePath;    // empty: SAVE writes only the program file
   DeviceOptions devices;       // the add-ons fitted
   PrinterFiles printer;        // where the ZX Printer's paper goes, when it is fitted
+  SnapshotOptions snapshot;    // --snapshot, --snapshot-save, rewind
 };
 
 inline constexpr const char* kCreditsBanner =
@@ -72,6 +75,7 @@ class Emulator final : public MachineHooks {
   }
   // What happens every 256 scan lines: script, keyboard, pacing, hot keys.
   void atBlockPoint();
+  void blockPointWork();  // all of it but counting the block and --run-for
   void pace();
   void checkHotKeys();
 
@@ -98,6 +102,18 @@ class Emulator final : public MachineHooks {
   void attachPrinterPaper();
   bool finishPrinterPaper();
   void tearOffPrinterPaper();
+  // Snapshots (SnapshotFiles.cpp). Taken at a block point; withScreen adds the host's
+  // picture, which a file holds and the rewind ring leaves out.
+  std::vector<uint8_t> takeSnapshot(bool withScreen = true) const;
+  // False, with the reason, when the snapshot does not fit; nothing changes then.
+  bool restoreSnapshot(const SnapshotFile& file, std::string& error);
+  bool restoreSnapshotFile(const std::string& path);  // F6, a dropped file: says why not
+  bool writeSnapshotTo(const std::string& path);
+  void writeNewSnapshotFile();  // F5: zx81-YYYYMMDD-HHMMSS.z81snap in the current directory
+  bool checkSnapshotHotKeys();  // F5, F6, F7
+  void keepForRewind();
+  void rewind();  // F7: five seconds back
+  const RewindRing* rewindRing() const { return rewind_.get(); }
 
   void illegalInstruction() override;
   void reportFileProblem(const std::string& message) override;
@@ -131,6 +147,11 @@ class Emulator final : public MachineHooks {
   KeyLatch keyLatch_;  // the keyboard's changes, in step with the machine
   ZxPrinter* printer_ = nullptr;  // the fitted printer, or none
   std::unique_ptr<PrinterPaper> printerPaper_;
+  // --run-for stopped the run at a block point before its work; a run restored from its
+  // snapshot does that work first.
+  bool blockWorkPending_ = false;
+  std::string lastSnapshotPath_;   // the last F5 wrote, for F6
+  std::unique_ptr<RewindRing> rewind_;  // only when options_.snapshot.rewind
 };
 
 }  // namespace zx81

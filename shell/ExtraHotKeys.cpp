@@ -33,7 +33,7 @@ bool Emulator::checkExtraHotKeys() {
   } else if (held(scan::Pause)) {
     waitForRelease(scan::Pause);
     pauseEmulation();
-  } else {
+  } else if (!checkSnapshotHotKeys()) {
     return false;
   }
   return true;
@@ -95,6 +95,10 @@ void Emulator::writeScreenshotFile() {
 }
 
 void Emulator::loadDroppedProgram(const std::string& path) {
+  if (isSnapshotPath(path)) {
+    restoreSnapshotFile(path);
+    return;
+  }
   if (const std::string problem = droppedFileProblem(path); !problem.empty()) {
     std::fprintf(stderr, "zx81: dropped file not loaded: %s; the machine goes on as it was\n",
                  problem.c_str());

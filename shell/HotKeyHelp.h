@@ -17,11 +17,15 @@ inline constexpr const char* kHotKeyHelp =
     "  F12        write the screen to zx81-YYYYMMDD-HHMMSS.png in the current directory,\n"
     "             on release\n"
     "  Pause      pause emulation, on release; Pause again resumes\n"
+    "  F5         write the whole machine to zx81-YYYYMMDD-HHMMSS.z81snap in the current\n"
+    "             directory, on release\n"
+    "  F6         go back to the snapshot F5 last wrote in this run, on release\n"
+    "  F7         go back 5 emulated seconds (the window keeps the last 60), on release\n"
     "  Escape     end the program (so does closing the window)\n"
     "  Ctrl+Shift+V, middle mouse button\n"
     "             type the text of the clipboard or of the selection, as --type types\n"
     "             it (window only)\n"
     "A program file or tape dropped on the window resets the ZX81 and loads it as --autoload\n"
-    "does.\n";
+    "does; a snapshot dropped on it is restored.\n";
 
 }  // namespace zx81

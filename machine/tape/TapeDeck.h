@@ -50,6 +50,7 @@ class TapeDeck {
   uint64_t position() const;
 
  private:
+  friend struct SnapshotAccess;  // machine/Snapshot.cpp
   void advance(uint64_t now);
 
   std::shared_ptr<const Tape> tape_;

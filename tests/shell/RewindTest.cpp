@@ -1,0 +1,181 @@
+// Rewind: a snapshot a second kept for the last minute, F7 five seconds back each press.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "TestHost.h"
+#include "host/ScanCodes.h"
+#include "shell/Emulator.h"
+#include "shell/Rewind.h"
+#include "machine/Snapshot.h"
+#include "support/MachineRunner.h"
+#include "support/SharedInputs.h"
+
+namespace zx81::testing {
+namespace {
+
+constexpr uint16_t kFrames = 0x4034;
+constexpr uint64_t kBlocksPerSecond = 15625 / 256;
+constexpr double kFramesPerSecond = 15625.0 / 310;
+
+uint16_t framesOf(const Zx81Machine& m) {
+  return static_cast<uint16_t>(m.cpu.memory.bytes[kFrames] | (m.cpu.memory.bytes[kFrames + 1] << 8));
+}
+
+// The emulator with the ROM and the ring on; onBlock runs at every block point (its
+// number from 1) and F7 pressed there is let go at the release wait.
+struct RewindRun {
+  TestHost host;
+  EmulatorOptions options;
+  std::unique_ptr<Emulator> emulator;
+  uint64_t block = 0;
+
+  explicit RewindRun(bool rewind = true) {
+    options.romPath = test::sharedRomPath();
+    options.snapshot.rewind = rewind;
+    host.onWait = [](TestHost& h) {
+      h.release(scan::F7);
+      return true;
+    };
+  }
+  void run(const std::function<void(Emulator&, TestHost&, uint64_t)>& onBlock) {
+    emulator = std::make_unique<Emulator>(host, options);
+    host.onPoll = [this, onBlock](TestHost& h) { onBlock(*emulator, h, ++block); };
+    emulator->run();
+  }
+};
+
+TEST(Rewind, ThreePressesGoBackAboutFifteenEmulatedSeconds) {
+  ZX81_REQUIRE_ROM();
+  RewindRun r;
+  const uint64_t pressAt = 40 * kBlocksPerSecond;
+  uint16_t before = 0, after = 0;
+  uint64_t clockBefore = 0, clockAfter = 0;
+  r.run([&](Emulator& e, TestHost& h, uint64_t block) {
+    if (block == pressAt) {
+      before = framesOf(e.machine());
+      clockBefore = e.machine().deviceClock();
+    }
+    if (block == pressAt || block == pressAt + 2 || block == pressAt + 4) h.press(scan::F7);
+    if (block == pressAt + 6) {
+      after = framesOf(e.machine());
+      clockAfter = e.machine().deviceClock();
+      throw ProgramExit{0};
+    }
+  });
+  // FRAMES counts down once a frame: going back in time gives it back.
+  const double framesBack = static_cast<uint16_t>(after - before) & 0x7FFF;
+  const double seconds = framesBack / kFramesPerSecond;
+  std::printf("three presses went back %.2f emulated seconds (FRAMES %u -> %u)\n", seconds, before, after);
+  EXPECT_GE(seconds, 14.5);
+  EXPECT_LE(seconds, 18.5);
+  EXPECT_NEAR(double(clockBefore - clockAfter) / RewindRing::kSecond, seconds, 0.1);
+}
+
+TEST(Rewind, TheRingHoldsTheLastMinuteInLessThanSixteenMegabytes) {
+  ZX81_REQUIRE_ROM();
+  RewindRun r;
+  std::size_t held = 0, count = 0;
+  r.run([&](Emulator& e, TestHost&, uint64_t block) {
+    if (block == 75 * kBlocksPerSecond) {
+      held = e.rewindRing()->bytesHeld();
+      count = e.rewindRing()->count();
+      throw ProgramExit{0};
+    }
+  });
+  EXPECT_EQ(count, RewindRing::kKept);
+  EXPECT_LT(held, 16u << 20);
+  std::printf("the ring holds %zu snapshots in %zu bytes\n", count, held);
+}
+
+TEST(Rewind, IsOffWhenNotAskedForAndF7ThenChangesNothing) {
+  ZX81_REQUIRE_ROM();
+  RewindRun r(false);
+  uint64_t clockAtPress = 0, clockAfter = 0;
+  r.run([&](Emulator& e, TestHost& h, uint64_t block) {
+    EXPECT_EQ(e.rewindRing(), nullptr);
+    if (block == 10 * kBlocksPerSecond) {
+      clockAtPress = e.machine().deviceClock();
+      h.press(scan::F7);
+    }
+    if (block == 10 * kBlocksPerSecond + 1) {
+      clockAfter = e.machine().deviceClock();
+      throw ProgramExit{0};
+    }
+  });
+  EXPECT_GT(clockAfter, clockAtPress);
+}
+
+// The ring by itself: the newest snapshot at least five seconds old, or the oldest; each
+// comes back whole, its pages shared with the one before where nothing changed.
+struct Ring {
+  KeyStateTable keys{};
+  test::TestHooks hooks;
+  Zx81Machine machine{keys, hooks};
+  RewindRing ring;
+  Ring() {
+    machine.romPath = "/nonexistent/zx81-rewind-test.rom";
+    machine.resetMachine();
+  }
+  // A machine whose memory says when it was kept.
+  void keepAt(uint64_t second) {
+    machine.cpu.memory.bytes[0x5000] = static_cast<uint8_t>(second);
+    machine.backBuffer[100] = static_cast<uint8_t>(second + 1);
+    SnapshotFile rest;
+    saveMachineSectionsButBlocks(machine, rest.sections);
+    ring.keep(second * RewindRing::kSecond, encodeSnapshot(rest), machine.cpu.memory, machine.backBuffer);
+  }
+  // The second the snapshot stepped back to says it was kept at; -1: none.
+  int stepBack(uint64_t now) {
+    SnapshotFile file;
+    if (!ring.stepBack(now, file)) return -1;
+    KeyStateTable k{};
+    test::TestHooks h;
+    Zx81Machine fresh{k, h};
+    const RestoreOutcome outcome = restoreMachine(fresh, file, nullptr);
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(fresh.backBuffer[100], fresh.cpu.memory.bytes[0x5000] + 1);
+    return fresh.cpu.memory.bytes[0x5000];
+  }
+};
+
+TEST(RewindRing, StepsBackToTheNewestAtLeastFiveSecondsOldAndDropsTheLaterOnes) {
+  Ring r;
+  const uint64_t s = RewindRing::kSecond;
+  EXPECT_EQ(r.stepBack(10 * s), -1);
+  for (uint64_t t = 0; t <= 70; ++t) {
+    ASSERT_TRUE(r.ring.due(t * s));
+    r.keepAt(t);
+    EXPECT_FALSE(r.ring.due(t * s + s / 2));
+  }
+  EXPECT_EQ(r.ring.count(), RewindRing::kKept);  // 11 .. 70
+  EXPECT_EQ(r.stepBack(70 * s + s / 2), 65);
+  EXPECT_EQ(r.ring.count(), 55u);
+  EXPECT_EQ(r.stepBack(65 * s + 10), 60);
+  // Nothing that old: the oldest kept.
+  EXPECT_EQ(r.stepBack(12 * s), 11);
+  EXPECT_EQ(r.ring.count(), 1u);
+  EXPECT_EQ(r.stepBack(11 * s), -1) << "nothing lies before the clock";
+  // A clock that went back drops what was kept after it.
+  r.keepAt(30);
+  r.keepAt(31);
+  r.keepAt(20);
+  EXPECT_EQ(r.ring.count(), 2u);
+}
+
+TEST(RewindRing, UnchangedPagesAreHeldOnce) {
+  Ring r;
+  r.keepAt(1);
+  const std::size_t one = r.ring.bytesHeld();
+  for (uint64_t t = 2; t <= 11; ++t) r.keepAt(t);
+  // Each later snapshot changed one memory page and one picture page.
+  const std::size_t ten = r.ring.bytesHeld() - one;
+  EXPECT_GT(one, AddressSpace::kSize + kBackBufferBytes);
+  EXPECT_LT(ten, 10 * (2 * RewindRing::kPageBytes + 4096));
+}
+
+}  // namespace
+}  // namespace zx81::testing
