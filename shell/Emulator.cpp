@@ -25,6 +25,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
   host_.inputScript = script_;
   debugger_.onModalLoop = [this](bool active) {
     inDebugger_ = active;
+    if (active) sound_.silence();
     updateTitle();
   };
   debugger_.onScreenshot = [this] { writeScreenshotFile(); };
@@ -59,6 +60,7 @@ void Emulator::startUp() {
   initVideo();
   machine_.resetMachine();
   reportRomProblems();
+  sound_.start(machine_, host_, options_.recordSoundPath);
   machine_.rebuildKeyboardRows();
   debugger_.selectRunMode(RunMode::Normal);
   updateTitle();
@@ -114,6 +116,8 @@ void Emulator::atBlockPoint() {
   advancePaste();
   machine_.rebuildKeyboardRows();
   machine_.catchUpDevices();
+  sound_.atBlockPoint(machine_.deviceClock(), machine_.state.speedSetting == kSpeedPaced,
+                      framePacing_.dueTime(machine_.state.scanLineCounter), host_.readClock());
   pace();
   checkHotKeys();
   updateTitle();
@@ -183,6 +187,7 @@ int Emulator::exitSequence(int code) {
   host_.setTextMode();
   host_.restoreKeyboardHandler();
   host_.printText(kCreditsBanner);
+  sound_.finish(machine_);
   if (!options_.screenshotPath.empty()) {
     std::string error;
     if (!writePng(options_.screenshotPath, host_.frameMemory, error)) {

@@ -14,6 +14,7 @@
 #include "shell/FramePacing.h"
 #include "shell/KeyLatch.h"
 #include "shell/KeyScript.h"
+#include "shell/SoundOutput.h"
 #include "shell/WindowTitle.h"
 
 namespace zx81 {
@@ -30,6 +31,7 @@ struct EmulatorOptions {
   bool realTimeTape = false;   // LOAD from a tape through the ROM, at the tape's own speed
   std::string saveTapePath;    // empty: SAVE writes only the program file
   DeviceOptions devices;       // the add-ons fitted
+  std::string recordSoundPath;  // empty: the sound is not recorded
 };
 
 inline constexpr const char* kCreditsBanner =
@@ -120,6 +122,7 @@ class Emulator final : public MachineHooks {
   bool inDebugger_ = false;
   FramePacing framePacing_;
   KeyLatch keyLatch_;  // the keyboard's changes, in step with the machine
+  SoundOutput sound_;  // the sound boards to the recording and the audio device
 };
 
 }  // namespace zx81

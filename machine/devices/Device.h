@@ -33,6 +33,8 @@ class Device {
   virtual bool readsPorts() const { return false; }
   virtual bool writesPorts() const { return false; }
   virtual std::vector<AddressWindow> writeWindows() const { return {}; }
+  // Whether the device follows the vertical sync signal (syncChanged).
+  virtual bool watchesSync() const { return false; }
 
   // The reset button: the machine's power-on state of the device.
   virtual void reset(TState /*now*/) {}
@@ -43,6 +45,9 @@ class Device {
   virtual void writePort(uint16_t /*port*/, uint8_t /*value*/, TState /*now*/) {}
   // A processor write inside one of the device's write windows.
   virtual void writeMemory(uint16_t /*address*/, uint8_t /*value*/, TState /*now*/) {}
+
+  // The ZX81's vertical sync (also its cassette output) has just gone on or off.
+  virtual void syncChanged(bool /*on*/, TState /*now*/) {}
 
   // Brings the device's signal up to now: called at every block of 256 scan lines and
   // before anyone reads what the device produced.

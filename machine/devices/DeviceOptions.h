@@ -5,10 +5,12 @@
 // defaults are the machine the user gets without asking.
 
 #include "machine/devices/Devices.h"
+#include "machine/devices/sound/SoundBoards.h"
 
 namespace zx81 {
 
 struct DeviceOptions {
+  SoundBoards sound;  // --sound
 };
 
 // Replaces what devices holds with the add-ons the options ask for.

@@ -8,6 +8,7 @@ void Devices::fit(std::unique_ptr<Device> device) {
   Device* d = device.get();
   if (d->readsPorts()) portReaders_.push_back(d);
   if (d->writesPorts()) portWriters_.push_back(d);
+  if (d->watchesSync()) syncWatchers_.push_back(d);
   for (const AddressWindow& w : d->writeWindows()) {
     watches_.push_back({w, d});
     lowestWatched_ = std::min<uint32_t>(lowestWatched_, w.first);
@@ -19,6 +20,7 @@ void Devices::clear() {
   all_.clear();
   portReaders_.clear();
   portWriters_.clear();
+  syncWatchers_.clear();
   watches_.clear();
   lowestWatched_ = 0x10000;
 }

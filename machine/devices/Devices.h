@@ -20,6 +20,7 @@ class Devices {
   bool empty() const { return all_.empty(); }
   bool anyPortReader() const { return !portReaders_.empty(); }
   bool anyPortWriter() const { return !portWriters_.empty(); }
+  bool anySyncWatcher() const { return !syncWatchers_.empty(); }
   // The lowest address any write window starts at (0x10000: none).
   uint32_t lowestWatchedAddress() const { return lowestWatched_; }
 
@@ -33,6 +34,9 @@ class Devices {
     for (Device* d : portWriters_) d->writePort(port, value, now);
   }
   void writeMemory(uint16_t address, uint8_t value, TState now);
+  void syncChanged(bool on, TState now) {
+    for (Device* d : syncWatchers_) d->syncChanged(on, now);
+  }
   void catchUp(TState now) {
     for (auto& d : all_) d->catchUp(now);
   }
@@ -55,6 +59,7 @@ class Devices {
   std::vector<std::unique_ptr<Device>> all_;
   std::vector<Device*> portReaders_;
   std::vector<Device*> portWriters_;
+  std::vector<Device*> syncWatchers_;
   std::vector<Watch> watches_;
   uint32_t lowestWatched_ = 0x10000;
 };

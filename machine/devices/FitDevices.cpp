@@ -4,8 +4,9 @@
 
 namespace zx81 {
 
-void fitDevices(Devices& devices, const DeviceOptions& /*options*/) {
+void fitDevices(Devices& devices, const DeviceOptions& options) {
   devices.clear();
+  fitSoundBoards(devices, options.sound);
 }
 
 }  // namespace zx81

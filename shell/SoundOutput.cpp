@@ -1,0 +1,123 @@
+#include "shell/SoundOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/Host.h"
+#include "machine/Zx81Machine.h"
+
+namespace zx81 {
+
+void SoundOutput::start(Zx81Machine& machine, Host& host, const std::string& recordPath) {
+  sources_.clear();
+  for (const auto& device : machine.devices().all()) {
+    if (auto* source = dynamic_cast<SoundSource*>(device.get())) sources_.push_back(&source->soundOutput());
+  }
+  if (!recordPath.empty()) {
+    std::string error;
+    if (!recording_.open(recordPath, error)) {
+      std::fprintf(stderr, "zx81: --record-sound: %s; the emulator runs on without recording\n",
+                   error.c_str());
+    }
+  }
+  if (!sources_.empty()) {
+    std::string error;
+    audio_ = host.openAudio(kSoundSampleRate, error);
+    if (!audio_ && !error.empty()) {
+      std::fprintf(stderr, "zx81: no sound: %s; the emulator runs on silent\n", error.c_str());
+    }
+  }
+  for (SampleIntegrator* s : sources_) s->setListening(active());
+  taken_ = soundUnits(machine.deviceClock()) / kSoundUnitsPerSample;
+}
+
+void SoundOutput::take(TState now) {
+  const uint64_t complete = soundUnits(now) / kSoundUnitsPerSample;
+  if (complete <= taken_) return;
+  const std::size_t count = static_cast<std::size_t>(complete - taken_);
+  std::vector<int32_t> sum(count, 0);
+  for (SampleIntegrator* s : sources_) {
+    const auto& pending = s->pending();
+    for (std::size_t i = 0; i < count; ++i) {
+      const uint64_t index = taken_ + i;
+      if (index < s->firstPending()) continue;
+      const uint64_t at = index - s->firstPending();
+      if (at >= pending.size()) break;
+      sum[i] += pending[at];
+    }
+    if (complete > s->firstPending()) s->discard(static_cast<std::size_t>(complete - s->firstPending()));
+  }
+  mix_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) mix_[i] = static_cast<int16_t>(std::clamp(sum[i], -32768, 32767));
+  taken_ = complete;
+}
+
+void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uint64_t nowMicros) {
+  if (!active()) return;
+  take(now);
+  if (recording_.isOpen()) recording_.append(mix_.data(), mix_.size());
+  if (!audio_) return;
+  if (!audible) {
+    if (audio_->playing()) audio_->stop();
+    return;
+  }
+  // How far behind its due time the newest sample would be heard.
+  const uint64_t blockMicros = mix_.size() * 1000000ull / kSoundSampleRate;
+  const auto latencyAfter = [&] {
+    const uint64_t heard = nowMicros + audio_->queuedMicroseconds();
+    const uint64_t due = dueMicros != 0 ? dueMicros : nowMicros;
+    return heard > due ? heard - due : 0;
+  };
+  if (!audio_->playing()) {
+    // Starting (or after a pause, an unpaced stretch, an underrun): silence in front so
+    // that the sound runs the target latency behind the picture.
+    const uint64_t now0 = latencyAfter() + blockMicros;
+    if (now0 < kTargetLatencyMicros) {
+      const std::size_t lead = static_cast<std::size_t>((kTargetLatencyMicros - now0) * kSoundSampleRate / 1000000);
+      const std::vector<int16_t> quiet(lead, 0);
+      audio_->play(quiet.data(), quiet.size());
+    }
+  }
+  audio_->play(mix_.data(), mix_.size());
+  uint64_t latency = latencyAfter();
+  if (latency > kMostLatencyMicros) {
+    audio_->dropMicroseconds(latency - kTargetLatencyMicros);
+    latency = latencyAfter();
+  }
+  worstLatency_ = std::max(worstLatency_, latency);
+  latencySum_ += latency;
+  ++latencyCount_;
+}
+
+void SoundOutput::silence() {
+  if (audio_ && audio_->playing()) audio_->stop();
+}
+
+void SoundOutput::finish(Zx81Machine& machine) {
+  if (!active()) return;
+  machine.catchUpDevices();
+  take(machine.deviceClock());
+  if (recording_.isOpen()) {
+    recording_.append(mix_.data(), mix_.size());
+    const std::size_t samples = recording_.samples();
+    std::string error;
+    if (!recording_.finish(error)) {
+      std::fprintf(stderr, "zx81: --record-sound: %s\n", error.c_str());
+    } else {
+      std::fprintf(stderr, "zx81: sound recorded: %.3f s\n", static_cast<double>(samples) / kSoundSampleRate);
+    }
+  }
+  if (audio_) {
+    const AudioStats stats = audio_->stats();
+    std::fprintf(stderr,
+                 "zx81: sound: %llu underruns, latency %.1f ms mean, %.1f ms worst, %llu samples "
+                 "dropped, device %d Hz with %d-frame buffer\n",
+                 static_cast<unsigned long long>(stats.underruns),
+                 latencyCount_ ? latencySum_ / 1000.0 / static_cast<double>(latencyCount_) : 0.0,
+                 worstLatency_ / 1000.0, static_cast<unsigned long long>(stats.droppedSamples),
+                 stats.deviceRate, stats.deviceBufferFrames);
+    audio_.reset();
+  }
+}
+
+}  // namespace zx81
