@@ -184,10 +184,10 @@ void Emulator::reportFileProblem(const std::string& message) {
 }
 
 int Emulator::exitSequence(int code) {
+  sound_.finish(machine_);
   host_.setTextMode();
   host_.restoreKeyboardHandler();
   host_.printText(kCreditsBanner);
-  sound_.finish(machine_);
   if (!options_.screenshotPath.empty()) {
     std::string error;
     if (!writePng(options_.screenshotPath, host_.frameMemory, error)) {

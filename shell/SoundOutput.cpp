@@ -57,7 +57,10 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
   take(now);
   if (recording_.isOpen()) recording_.append(mix_.data(), mix_.size());
   if (!audio_) return;
-  if (!audible) {
+  // Paced, the host clock time at which now is due is known after the first pacing tick
+  // (again after a pause or a switch from unpaced); until then nothing is heard.
+  const bool dueKnown = dueMicros != 0 && dueMicros + 100000 > nowMicros && dueMicros < nowMicros + 100000;
+  if (!audible || !dueKnown) {
     if (audio_->playing()) audio_->stop();
     return;
   }
@@ -65,8 +68,7 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
   const uint64_t blockMicros = mix_.size() * 1000000ull / kSoundSampleRate;
   const auto latencyAfter = [&] {
     const uint64_t heard = nowMicros + audio_->queuedMicroseconds();
-    const uint64_t due = dueMicros != 0 ? dueMicros : nowMicros;
-    return heard > due ? heard - due : 0;
+    return heard > dueMicros ? heard - dueMicros : 0;
   };
   if (!audio_->playing()) {
     // Starting (or after a pause, an unpaced stretch, an underrun): silence in front so
@@ -84,6 +86,7 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
     audio_->dropMicroseconds(latency - kTargetLatencyMicros);
     latency = latencyAfter();
   }
+  audio_->steer(static_cast<int64_t>(latency) - static_cast<int64_t>(kTargetLatencyMicros));
   worstLatency_ = std::max(worstLatency_, latency);
   latencySum_ += latency;
   ++latencyCount_;
@@ -95,6 +98,11 @@ void SoundOutput::silence() {
 
 void SoundOutput::finish(Zx81Machine& machine) {
   if (!active()) return;
+  if (audio_) {
+    // The end is no underrun.
+    stats_ = audio_->stats();
+    audio_->stop();
+  }
   machine.catchUpDevices();
   take(machine.deviceClock());
   if (recording_.isOpen()) {
@@ -108,7 +116,7 @@ void SoundOutput::finish(Zx81Machine& machine) {
     }
   }
   if (audio_) {
-    const AudioStats stats = audio_->stats();
+    const AudioStats& stats = stats_;
     std::fprintf(stderr,
                  "zx81: sound: %llu underruns, latency %.1f ms mean, %.1f ms worst, %llu samples "
                  "dropped, device %d Hz with %d-frame buffer\n",
