@@ -98,6 +98,7 @@ class Emulator final : public MachineHooks {
   Zx81Machine& machine() { return machine_; }
   Debugger& debugger() { return debugger_; }
   Host& host() { return host_; }
+  const SoundOutput& soundOutput() const { return sound_; }
   uint64_t linesRun() const { return blocksRun_ * 256; }
 
  private:

@@ -27,7 +27,8 @@ void SoundOutput::start(Zx81Machine& machine, Host& host, const std::string& rec
       std::fprintf(stderr, "zx81: no sound: %s; the emulator runs on silent\n", error.c_str());
     }
   }
-  for (SampleIntegrator* s : sources_) s->setListening(active());
+  listening_ = true;
+  listen(active());
   taken_ = soundUnits(machine.deviceClock()) / kSoundUnitsPerSample;
 }
 
@@ -35,7 +36,18 @@ void SoundOutput::take(TState now) {
   const uint64_t complete = soundUnits(now) / kSoundUnitsPerSample;
   if (complete <= taken_) return;
   const std::size_t count = static_cast<std::size_t>(complete - taken_);
-  std::vector<int32_t> sum(count, 0);
+  mix_.resize(count);
+  if (sources_.size() == 1 && sources_[0]->firstPending() == taken_ &&
+      sources_[0]->pending().size() >= count) {
+    // One board: its samples as they are, clipped to 16 bits.
+    const int32_t* from = sources_[0]->pending().data();
+    for (std::size_t i = 0; i < count; ++i) mix_[i] = static_cast<int16_t>(std::clamp(from[i], -32768, 32767));
+    sources_[0]->discard(count);
+    taken_ = complete;
+    return;
+  }
+  sum_.assign(count, 0);
+  std::vector<int32_t>& sum = sum_;
   for (SampleIntegrator* s : sources_) {
     const auto& pending = s->pending();
     for (std::size_t i = 0; i < count; ++i) {
@@ -47,13 +59,25 @@ void SoundOutput::take(TState now) {
     }
     if (complete > s->firstPending()) s->discard(static_cast<std::size_t>(complete - s->firstPending()));
   }
-  mix_.resize(count);
   for (std::size_t i = 0; i < count; ++i) mix_[i] = static_cast<int16_t>(std::clamp(sum[i], -32768, 32767));
   taken_ = complete;
 }
 
+void SoundOutput::listen(bool on) {
+  if (on == listening_) return;
+  listening_ = on;
+  for (SampleIntegrator* s : sources_) s->setListening(on);
+}
+
 void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uint64_t nowMicros) {
   if (!active()) return;
+  // Nobody to hear or record them: the boards make no samples.
+  listen(recording_.isOpen() || audible);
+  if (!listening_) {
+    taken_ = soundUnits(now) / kSoundUnitsPerSample;
+    if (audio_ && audio_->playing()) audio_->stop();
+    return;
+  }
   take(now);
   if (recording_.isOpen()) recording_.append(mix_.data(), mix_.size());
   if (!audio_) return;

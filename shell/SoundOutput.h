@@ -45,6 +45,9 @@ class SoundOutput {
 
  private:
   void take(TState now);
+  void listen(bool on);
+  bool listening_ = false;
+  std::vector<int32_t> sum_;
 
   std::vector<SampleIntegrator*> sources_;
   uint64_t taken_ = 0;  // index of the next sample to mix

@@ -53,6 +53,13 @@ class Ay38912 {
   // Runs the generators up to the time until (sound units), holding the output in out.
   // The first call (and the first after loadState) takes the time base from out's position.
   void advanceTo(uint64_t until, SampleIntegrator& out);
+  // Moves the time base to until without running the generators (their signal is not
+  // wanted); the next advanceTo goes on from there.
+  void standStillTo(uint64_t until, SampleIntegrator& out) {
+    out.hold(level_, until);
+    timeBaseSet_ = false;
+    phaseIntoStep_ = 0;
+  }
   // The current output (sum of the three channels).
   int32_t output() const { return level_; }
   uint8_t envelopeLevel() const { return envelopeLevel_; }

@@ -37,7 +37,10 @@ class AyBoard : public Device, public SoundSource {
       output_.restartAt(units);
       started_ = true;
     }
-    chip_.advanceTo(units, output_);
+    // While nobody listens the generators stand still: their signal is wanted by no one,
+    // and the registers still take every write.
+    if (output_.listening()) chip_.advanceTo(units, output_);
+    else chip_.standStillTo(units, output_);
   }
   void select(uint8_t value, TState now) {
     bringTo(now);
