@@ -59,8 +59,9 @@ bool SdlAudio::makeStream(int deviceRate) {
                                              spec_.channels, deviceRate);
   if (made == nullptr) return false;
   if (stream_ != nullptr) {
-    // What the old converter has ready goes out first; the few samples inside its filter
-    // are let go (a flush would pad them with silence: a gap).
+    // What the old converter holds goes out first (the flush adds a moment of silence
+    // behind it, which is why this is rare).
+    SDL_AudioStreamFlush(stream_);
     const int left = SDL_AudioStreamAvailable(stream_);
     if (left > 0) {
       std::vector<uint8_t> rest(static_cast<std::size_t>(left));
@@ -87,14 +88,13 @@ void SdlAudio::followDeviceRate() {
     nextCheck_ = now + 500000;
     return;
   }
+  // Measured at 0.5, 1, 2 and 4 s, then every 4 s, over the whole time since the start.
   if (now < nextCheck_) return;
-  nextCheck_ = now + 500000;
+  const uint64_t since = now - measureStart_;
+  nextCheck_ = measureStart_ + std::min<uint64_t>(2 * since, since + 4000000);
   const double rate = static_cast<double>(frames - framesAtStart_) * 1e6 / static_cast<double>(now - measureStart_);
-  // The latency's error is made good over about a second.
-  const double error = errorCount_ > 0 ? static_cast<double>(errorSum_) / static_cast<double>(errorCount_) : 0.0;
-  errorSum_ = errorCount_ = 0;
-  const double wanted = rate * (1.0 - std::clamp(error / 1e6, -0.05, 0.05));
-  if (std::abs(wanted - streamRate_) > streamRate_ * 0.002) makeStream(static_cast<int>(wanted + 0.5));
+  // A converter made again costs a moment of silence: only for a rate well off.
+  if (std::abs(rate - streamRate_) > streamRate_ * 0.005) makeStream(static_cast<int>(rate + 0.5));
 }
 
 void SdlAudio::fill(void* self, Uint8* stream, int length) {
@@ -157,11 +157,6 @@ uint64_t SdlAudio::queuedMicroseconds() const {
   const std::size_t frames = (queue_.size() - head_) / frameBytes();
   SDL_UnlockAudioDevice(device_);
   return (frames + spec_.samples) * 1000000ull / static_cast<uint64_t>(spec_.freq);
-}
-
-void SdlAudio::steer(int64_t latencyError) {
-  errorSum_ += latencyError;
-  ++errorCount_;
 }
 
 void SdlAudio::dropMicroseconds(uint64_t micros) {

@@ -26,7 +26,6 @@ class SdlAudio final : public AudioOutput {
   void stop() override;
   bool playing() const override;
   uint64_t queuedMicroseconds() const override;
-  void steer(int64_t latencyError) override;
   void dropMicroseconds(uint64_t micros) override;
   AudioStats stats() const override;
 
@@ -35,9 +34,8 @@ class SdlAudio final : public AudioOutput {
   static void fill(void* self, Uint8* stream, int length);
   // Follows the rate at which the device really takes frames, by the host's clock: a
   // device (or a driver such as SDL's disk writer) whose clock runs a little fast or slow
-  // would otherwise empty or fill the queue. The measured rate, corrected by the latency's
-  // error, is what the converter makes; it is made again when that has moved by more than
-  // a little.
+  // would otherwise empty or fill the queue. The converter is made again for the measured
+  // rate when that is well off the one it makes.
   void followDeviceRate();
   bool makeStream(int deviceRate);
   std::size_t frameBytes() const { return static_cast<std::size_t>(spec_.channels) * 2; }
@@ -57,8 +55,7 @@ class SdlAudio final : public AudioOutput {
   uint64_t framesAtStart_ = 0;
   uint64_t nextCheck_ = 0;
   int streamRate_ = 0;  // the device rate the converter makes
-  int64_t errorSum_ = 0;  // steer's errors since the last check
-  int64_t errorCount_ = 0;
+
 };
 
 }  // namespace zx81

@@ -110,7 +110,6 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
     audio_->dropMicroseconds(latency - kTargetLatencyMicros);
     latency = latencyAfter();
   }
-  audio_->steer(static_cast<int64_t>(latency) - static_cast<int64_t>(kTargetLatencyMicros));
   worstLatency_ = std::max(worstLatency_, latency);
   latencySum_ += latency;
   ++latencyCount_;

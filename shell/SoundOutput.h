@@ -23,8 +23,8 @@ class SoundOutput {
  public:
   // What is aimed at between an OUT and its sound (with the audio device's own buffer),
   // and the most allowed before the oldest queued sound is let go.
-  static constexpr uint64_t kTargetLatencyMicros = 45000;
-  static constexpr uint64_t kMostLatencyMicros = 58000;
+  static constexpr uint64_t kTargetLatencyMicros = 48000;
+  static constexpr uint64_t kMostLatencyMicros = 59000;
 
   // Finds the machine's sound boards, opens the recording (a failure is reported and the
   // emulator runs on without it) and, when the host has one, the audio device.

@@ -95,14 +95,14 @@ void expectScale(const std::vector<int32_t>& s, double chipClock) {
 
 TEST(SoundPrograms, AScaleOnTheZonxPortsIsRecordedNoteByNote) {
   ZX81_REQUIRE_ROM();
-  SoundRun run(SoundBoards{true, false, false, false}, 16);
+  SoundRun run(SoundBoards{true, false, false}, 16);
   const auto s = run.play(fixture("zonxscale.bin"), 0x7000, 2.0);
   expectScale(s, ZonxBoard::kClockHz);
 }
 
 TEST(SoundPrograms, AScaleOnTheQuicksilvaAddressesIsRecordedNoteByNote) {
   ZX81_REQUIRE_ROM();
-  SoundRun run(SoundBoards{false, true, false, false}, 16);
+  SoundRun run(SoundBoards{false, true, false}, 16);
   const auto s = run.play(fixture("qsscale.bin"), 0x7000, 2.0);
   // Its own 1.6 MHz clock: every note a little flatter than on the ZonX.
   expectScale(s, QuicksilvaBoard::kClockHz);
@@ -111,7 +111,7 @@ TEST(SoundPrograms, AScaleOnTheQuicksilvaAddressesIsRecordedNoteByNote) {
 TEST(SoundPrograms, TheZonxProgramIsSilentOnAQuicksilvaBoardAndTheOtherWayRound) {
   ZX81_REQUIRE_ROM();
   for (const bool zonx : {true, false}) {
-    SoundRun run(SoundBoards{!zonx, zonx, false, false}, 16);
+    SoundRun run(SoundBoards{!zonx, zonx, false}, 16);
     const auto s = run.play(fixture(zonx ? "zonxscale.bin" : "qsscale.bin"), 0x7000, 1.0);
     const auto range = std::minmax_element(s.begin(), s.end());
     EXPECT_EQ(*range.first, *range.second) << (zonx ? "zonx program" : "quicksilva program");
@@ -120,7 +120,7 @@ TEST(SoundPrograms, TheZonxProgramIsSilentOnAQuicksilvaBoardAndTheOtherWayRound)
 
 TEST(SoundPrograms, AOneBitToneOnTheSyncSignalOfA1kMachineInFastModeHasItsPitch) {
   ZX81_REQUIRE_ROM();
-  SoundRun run(SoundBoards{false, false, true, false}, 1);
+  SoundRun run(SoundBoards{false, false, true}, 1);
   const auto s = run.play(fixture("synctone.bin"), 0x4200, 1.5);
   const double expected = 3250000.0 / 3221;
   EXPECT_NEAR(measuredFrequency(s, kRate, 4410, 4410 + 44100), expected, expected * 0.005);
@@ -133,7 +133,7 @@ TEST(SoundPrograms, AOneBitToneOnTheSyncSignalOfA1kMachineInFastModeHasItsPitch)
 
 TEST(SoundPrograms, TheSyncSignalOfTheRomsOwnPictureIsA50HzBuzz) {
   ZX81_REQUIRE_ROM();
-  SoundRun run(SoundBoards{false, false, true, false}, 16);
+  SoundRun run(SoundBoards{false, false, true}, 16);
   // A program that only returns to the ROM's idle loop: wait where the ROM is.
   Zx81Machine& m = run.runner.machine;
   const std::vector<uint8_t> nothing{m.cpu.memory.bytes[m.cpu.regs.PC]};

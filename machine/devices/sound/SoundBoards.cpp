@@ -9,7 +9,7 @@
 namespace zx81 {
 
 bool parseSoundBoards(const std::string& text, SoundBoards& boards, std::string& error) {
-  SoundBoards chosen{false, false, false, false};
+  SoundBoards chosen{false, false, false};
   bool none = false;
   std::size_t start = 0;
   int names = 0;
@@ -20,7 +20,6 @@ bool parseSoundBoards(const std::string& text, SoundBoards& boards, std::string&
     if (name == "zonx") chosen.zonx = true;
     else if (name == "quicksilva") chosen.quicksilva = true;
     else if (name == "sync") chosen.sync = true;
-    else if (name == "tape") chosen.tape = true;
     else if (name == "none") none = true;
     else {
       error = (name.empty() ? std::string("an empty name") : "\"" + name + "\"") +

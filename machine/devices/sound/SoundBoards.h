@@ -12,13 +12,12 @@ struct SoundBoards {
   bool zonx = true;         // ZonX-81 type AY board on ports 0xCF / 0x0F
   bool quicksilva = false;  // Quicksilva AY board at 0x7FFF / 0x7FFE
   bool sync = false;        // the ZX81's own sync signal as sound
-  bool tape = false;        // the tape heard while it plays
 
-  bool any() const { return zonx || quicksilva || sync || tape; }
+  bool any() const { return zonx || quicksilva || sync; }
 };
 
 // The names --sound takes, for messages and the README.
-inline constexpr const char* kSoundBoardNames = "zonx, quicksilva, sync, tape, none";
+inline constexpr const char* kSoundBoardNames = "zonx, quicksilva, sync, none";
 
 // Reads a list such as "zonx,sync" or "none"; on a name it does not know, returns false
 // with a message naming the choices and leaves boards as it was.
