@@ -25,6 +25,9 @@ class AudioOutput {
   virtual bool playing() const = 0;
   // Microseconds before a sample queued now is heard: the queue and the device's buffer.
   virtual uint64_t queuedMicroseconds() const = 0;
+  // How far (microseconds) the latency the caller measured is above (positive) or below
+  // its aim: the device is brought back to it by small steps, without a gap.
+  virtual void steer(int64_t latencyError) = 0;
   // Drops the oldest queued sound, about the given microseconds of it.
   virtual void dropMicroseconds(uint64_t micros) = 0;
   virtual AudioStats stats() const = 0;

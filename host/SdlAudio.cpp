@@ -85,10 +85,10 @@ void SdlAudio::followDeviceRate() {
   if (measureStart_ == 0) {
     measureStart_ = now;
     framesAtStart_ = frames;
-    nextCheck_ = now + 500000;
+    nextCheck_ = now + 250000;
     return;
   }
-  // Measured at 0.5, 1, 2 and 4 s, then every 4 s, over the whole time since the start.
+  // Measured at 0.25, 0.5, 1, 2 and 4 s, then every 4 s, over the whole time since the start.
   if (now < nextCheck_) return;
   const uint64_t since = now - measureStart_;
   nextCheck_ = measureStart_ + std::min<uint64_t>(2 * since, since + 4000000);
@@ -124,13 +124,37 @@ void SdlAudio::play(const int16_t* samples, std::size_t count) {
   if (available <= 0) return;
   converted_.resize(static_cast<std::size_t>(available));
   const int got = SDL_AudioStreamGet(stream_, converted_.data(), available);
+  std::size_t bytes = got > 0 ? static_cast<std::size_t>(got) : 0;
+  if (correction_ != 0 && bytes > 0) {
+    // A frame left out or taken twice here and there: the clocks of the host and of the
+    // device never quite agree, and a gap (or a queue that grows) would be worse.
+    const std::size_t fb = frameBytes();
+    std::vector<uint8_t> steered;
+    steered.reserve(bytes + bytes / 50 + fb);
+    for (std::size_t at = 0; at + fb <= bytes; at += fb) {
+      correctionOwed_ += correction_;
+      if (correctionOwed_ >= 1) {
+        correctionOwed_ -= 1;
+        continue;
+      }
+      steered.insert(steered.end(), converted_.begin() + static_cast<std::ptrdiff_t>(at),
+                     converted_.begin() + static_cast<std::ptrdiff_t>(at + fb));
+      if (correctionOwed_ <= -1) {
+        correctionOwed_ += 1;
+        steered.insert(steered.end(), converted_.begin() + static_cast<std::ptrdiff_t>(at),
+                       converted_.begin() + static_cast<std::ptrdiff_t>(at + fb));
+      }
+    }
+    converted_.swap(steered);
+    bytes = converted_.size();
+  }
   SDL_LockAudioDevice(device_);
-  if (got > 0) {
+  if (bytes > 0) {
     if (head_ > 0 && head_ * 2 > queue_.size()) {
       queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
       head_ = 0;
     }
-    queue_.insert(queue_.end(), converted_.begin(), converted_.begin() + got);
+    queue_.insert(queue_.end(), converted_.begin(), converted_.begin() + static_cast<std::ptrdiff_t>(bytes));
   }
   playing_ = true;
   SDL_UnlockAudioDevice(device_);
@@ -157,6 +181,11 @@ uint64_t SdlAudio::queuedMicroseconds() const {
   const std::size_t frames = (queue_.size() - head_) / frameBytes();
   SDL_UnlockAudioDevice(device_);
   return (frames + spec_.samples) * 1000000ull / static_cast<uint64_t>(spec_.freq);
+}
+
+void SdlAudio::steer(int64_t latencyError) {
+  // An error made good over about half a second.
+  correction_ = std::clamp(static_cast<double>(latencyError) / 500000.0, -0.05, 0.05);
 }
 
 void SdlAudio::dropMicroseconds(uint64_t micros) {

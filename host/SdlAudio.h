@@ -26,6 +26,7 @@ class SdlAudio final : public AudioOutput {
   void stop() override;
   bool playing() const override;
   uint64_t queuedMicroseconds() const override;
+  void steer(int64_t latencyError) override;
   void dropMicroseconds(uint64_t micros) override;
   AudioStats stats() const override;
 
@@ -55,6 +56,11 @@ class SdlAudio final : public AudioOutput {
   uint64_t framesAtStart_ = 0;
   uint64_t nextCheck_ = 0;
   int streamRate_ = 0;  // the device rate the converter makes
+  // The fine steering: a fraction of the converted frames to leave out (above 0) or to
+  // take twice (below 0), one frame at a time, at most 1 in 20 (until the converter is
+  // made for the rate the device really takes).
+  double correction_ = 0;
+  double correctionOwed_ = 0;
 
 };
 

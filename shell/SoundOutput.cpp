@@ -97,9 +97,11 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
   if (!audio_->playing()) {
     // Starting (or after a pause, an unpaced stretch, an underrun): silence in front so
     // that the sound runs the target latency behind the picture.
-    const uint64_t now0 = latencyAfter() + blockMicros;
-    if (now0 < kTargetLatencyMicros) {
-      const std::size_t lead = static_cast<std::size_t>((kTargetLatencyMicros - now0) * kSoundSampleRate / 1000000);
+    const int64_t expected = static_cast<int64_t>(nowMicros + audio_->queuedMicroseconds() + blockMicros) -
+                             static_cast<int64_t>(dueMicros);
+    if (expected < static_cast<int64_t>(kTargetLatencyMicros)) {
+      const auto lead = static_cast<std::size_t>((static_cast<int64_t>(kTargetLatencyMicros) - expected) *
+                                                 kSoundSampleRate / 1000000);
       const std::vector<int16_t> quiet(lead, 0);
       audio_->play(quiet.data(), quiet.size());
     }
@@ -110,6 +112,7 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
     audio_->dropMicroseconds(latency - kTargetLatencyMicros);
     latency = latencyAfter();
   }
+  audio_->steer(static_cast<int64_t>(latency) - static_cast<int64_t>(kTargetLatencyMicros));
   worstLatency_ = std::max(worstLatency_, latency);
   latencySum_ += latency;
   ++latencyCount_;

@@ -150,9 +150,9 @@ TEST(SoundProcess, TheWindowPlaysTenPacedSecondsThroughTheDiskDriverWithoutUnder
   const std::string bytes = slurp(raw);
   EXPECT_GT(bytes.size(), 48000u * 2 * 5);
   EXPECT_NE(bytes.find_first_not_of('\0'), std::string::npos);
-  // On a machine whose cores are all taken, the driver's own thread and the emulator's are
-  // held up beyond any small latency: there only the figures are printed.
-  if (loadPerCore() < 0.3) {
+  // On a machine with more to run than it has cores, the driver's thread and the
+  // emulator's are held up beyond any small latency: there only the figures are printed.
+  if (loadPerCore() < 1.0) {
     EXPECT_EQ(underruns, 0);
   }
 }
