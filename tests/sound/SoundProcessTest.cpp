@@ -157,5 +157,17 @@ TEST(SoundProcess, TheWindowPlaysTenPacedSecondsThroughTheDiskDriverWithoutUnder
   }
 }
 
+TEST(SoundProcess, AWindowWithoutAnAudioDeviceSaysSoAndRunsOn) {
+  ZX81_REQUIRE_ROM();
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  const int display = 100 + (static_cast<int>(getpid()) * 3 + 17) % 5000;
+  const ProcessRun run = runEmulator("--paced --rom " + quote(sharedRom()) + " --run-for 1",
+                                     "SDL_AUDIODRIVER=no-such-driver xvfb-run -n " + std::to_string(display) +
+                                         " -s '-screen 0 1024x768x24' ");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("zx81: no sound: cannot start SDL audio: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("; the emulator runs on silent"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace zx81::testing
