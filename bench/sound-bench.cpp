@@ -32,7 +32,7 @@ double runOnce(const std::string& rom, bool sound, bool record, const std::vecto
   HeadlessHost host;
   EmulatorOptions options;
   options.romPath = rom;
-  options.devices.sound = sound ? SoundBoards{true, false, false} : SoundBoards{false, false, false};
+  options.devices.sound = sound ? SoundBoards{true, false, false, false} : SoundBoards{false, false, false, false};
   const std::string wav = (std::filesystem::temp_directory_path() / "zx81-sound-bench.wav").string();
   if (record) options.recordSoundPath = wav;
   Emulator e(host, options);

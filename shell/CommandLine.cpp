@@ -136,8 +136,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   std::string sound;
   app.add_option("--sound", sound,
                  "sound boards fitted, separated by commas: zonx (ports 0xCF/0x0F), quicksilva "
-                 "(0x7FFF/0x7FFE), sync (the ZX81's own sync signal), none (default: "
-                 "zonx)")
+                 "(0x7FFF/0x7FFE), sync (the ZX81's own sync signal), tape (the tape as the "
+                 "ZX81 reads it), none (default: zonx)")
       ->type_name("LIST")
       ->check([](const std::string& text) {
         SoundBoards boards;

@@ -67,7 +67,7 @@ TEST(QuicksilvaBoard, TakesTheSelectAt7fffAndTheDataAt7ffe) {
 
 TEST(SoundBoards, TheListFitsWhatItNames) {
   Devices devices;
-  fitSoundBoards(devices, SoundBoards{true, false, true});
+  fitSoundBoards(devices, SoundBoards{true, false, true, false});
   EXPECT_NE(devices.find<ZonxBoard>(), nullptr);
   EXPECT_EQ(devices.find<QuicksilvaBoard>(), nullptr);
   EXPECT_NE(devices.find<SyncSound>(), nullptr);
@@ -75,7 +75,7 @@ TEST(SoundBoards, TheListFitsWhatItNames) {
   EXPECT_TRUE(devices.anySyncWatcher());
   EXPECT_EQ(devices.lowestWatchedAddress(), 0x10000u);
   Devices none;
-  fitSoundBoards(none, SoundBoards{false, false, false});
+  fitSoundBoards(none, SoundBoards{false, false, false, false});
   EXPECT_TRUE(none.empty());
 }
 

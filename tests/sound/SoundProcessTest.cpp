@@ -38,14 +38,14 @@ Parsed parse(std::vector<std::string> args) {
 
 struct BoardsCase {
   const char* list;
-  bool zonx, quicksilva, sync;
+  bool zonx, quicksilva, sync, tape;
 };
 
 TEST(SoundOptions, TheListChoosesTheBoards) {
   const BoardsCase cases[] = {
-      {nullptr, true, false, false},       {"none", false, false, false},
-      {"zonx,sync", true, false, true},     {"quicksilva", false, true, false},
-      {"sync,zonx,quicksilva", true, true, true},
+      {nullptr, true, false, false, false},        {"none", false, false, false, false},
+      {"zonx,sync", true, false, true, false},     {"quicksilva", false, true, false, false},
+      {"sync,zonx,quicksilva", true, true, true, false}, {"tape,zonx", true, false, false, true},
   };
   for (const BoardsCase& c : cases) {
     const Parsed p = c.list ? parse({"--sound", c.list}) : parse({});
@@ -54,14 +54,15 @@ TEST(SoundOptions, TheListChoosesTheBoards) {
     EXPECT_EQ(b.zonx, c.zonx) << (c.list ? c.list : "default");
     EXPECT_EQ(b.quicksilva, c.quicksilva) << (c.list ? c.list : "default");
     EXPECT_EQ(b.sync, c.sync) << (c.list ? c.list : "default");
+    EXPECT_EQ(b.tape, c.tape) << (c.list ? c.list : "default");
   }
 }
 
 TEST(SoundOptions, AnUnknownNameIsRefusedWithTheListOfNames) {
-  for (const char* list : {"beeper", "zonx,beeper", "zonx,", "", "ZONX", "tape"}) {
+  for (const char* list : {"beeper", "zonx,beeper", "zonx,", "", "ZONX", "tapes"}) {
     const Parsed p = parse({"--sound", list});
     EXPECT_EQ(p.exit, kExitUsage) << list;
-    EXPECT_NE(p.err.find("is no sound board: choose from zonx, quicksilva, sync, none"),
+    EXPECT_NE(p.err.find("is no sound board: choose from zonx, quicksilva, sync, tape, none"),
               std::string::npos)
         << list << ": " << p.err;
   }

@@ -5,11 +5,12 @@
 #include "machine/devices/Devices.h"
 #include "machine/devices/sound/AyBoard.h"
 #include "machine/devices/sound/SyncSound.h"
+#include "machine/devices/sound/TapeSound.h"
 
 namespace zx81 {
 
 bool parseSoundBoards(const std::string& text, SoundBoards& boards, std::string& error) {
-  SoundBoards chosen{false, false, false};
+  SoundBoards chosen{false, false, false, false};
   bool none = false;
   std::size_t start = 0;
   int names = 0;
@@ -20,6 +21,7 @@ bool parseSoundBoards(const std::string& text, SoundBoards& boards, std::string&
     if (name == "zonx") chosen.zonx = true;
     else if (name == "quicksilva") chosen.quicksilva = true;
     else if (name == "sync") chosen.sync = true;
+    else if (name == "tape") chosen.tape = true;
     else if (name == "none") none = true;
     else {
       error = (name.empty() ? std::string("an empty name") : "\"" + name + "\"") +
@@ -41,6 +43,7 @@ void fitSoundBoards(Devices& devices, const SoundBoards& boards) {
   if (boards.zonx) devices.fit(std::make_unique<ZonxBoard>());
   if (boards.quicksilva) devices.fit(std::make_unique<QuicksilvaBoard>());
   if (boards.sync) devices.fit(std::make_unique<SyncSound>());
+  if (boards.tape) devices.fit(std::make_unique<TapeSound>());
 }
 
 }  // namespace zx81

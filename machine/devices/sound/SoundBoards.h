@@ -12,12 +12,13 @@ struct SoundBoards {
   bool zonx = true;         // ZonX-81 type AY board on ports 0xCF / 0x0F
   bool quicksilva = false;  // Quicksilva AY board at 0x7FFF / 0x7FFE
   bool sync = false;        // the ZX81's own sync signal as sound
+  bool tape = false;        // the tape heard as the ZX81 reads it
 
-  bool any() const { return zonx || quicksilva || sync; }
+  bool any() const { return zonx || quicksilva || sync || tape; }
 };
 
 // The names --sound takes, for messages and the README.
-inline constexpr const char* kSoundBoardNames = "zonx, quicksilva, sync, none";
+inline constexpr const char* kSoundBoardNames = "zonx, quicksilva, sync, tape, none";
 
 // Reads a list such as "zonx,sync" or "none"; on a name it does not know, returns false
 // with a message naming the choices and leaves boards as it was.
