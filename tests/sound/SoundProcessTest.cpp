@@ -151,9 +151,11 @@ TEST(SoundProcess, TheWindowPlaysTenPacedSecondsThroughTheDiskDriverWithoutUnder
   const std::string bytes = slurp(raw);
   EXPECT_GT(bytes.size(), 48000u * 2 * 5);
   EXPECT_NE(bytes.find_first_not_of('\0'), std::string::npos);
-  // On a machine with more to run than it has cores, the driver's thread and the
-  // emulator's are held up beyond any small latency: there only the figures are printed.
-  if (loadPerCore() < 1.0) {
+  // Beside other tests, or on a machine with more to run than it has cores, the driver's
+  // thread and the emulator's are held up beyond any small latency: there only the figures
+  // are printed. ctest runs this test once more alone (SoundWindowAlone), where it counts.
+  const char* alone = std::getenv("ZX81_SOUND_WINDOW_ALONE");
+  if (alone != nullptr && std::string(alone) == "1" && loadPerCore() < 1.0) {
     EXPECT_EQ(underruns, 0);
   }
 }
