@@ -1,5 +1,7 @@
 #include "host/Host.h"
 
+#include "host/AudioOutput.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -47,5 +49,10 @@ uint16_t tickAt(uint64_t nanoseconds) {
 uint16_t monotonicTick() { return tickAt(nanosecondsSinceStart()); }
 
 uint64_t monotonicMicroseconds() { return nanosecondsSinceStart() / 1000; }
+
+std::unique_ptr<AudioOutput> Host::openAudio(int /*sampleRate*/, std::string& error) {
+  error.clear();  // none here, and nothing to say
+  return nullptr;
+}
 
 }  // namespace zx81

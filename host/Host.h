@@ -6,12 +6,15 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "host/JoystickState.h"
 
 namespace zx81 {
+
+class AudioOutput;
 
 inline constexpr int kFrameWidth = 320;
 inline constexpr int kFrameHeight = 200;
@@ -91,6 +94,9 @@ class Host {
   // button's primary selection); empty when none was.
   virtual std::string takePastedText() { return {}; }
   virtual void printText(std::string_view text);
+  // A device that plays mono 16-bit sound at sampleRate, or nullptr with the reason (empty
+  // for a host that has none, such as the headless one).
+  virtual std::unique_ptr<AudioOutput> openAudio(int sampleRate, std::string& error);
 
   // Not owned; set by the shell when --type gives a script.
   InputScript* inputScript = nullptr;

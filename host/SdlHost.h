@@ -50,6 +50,8 @@ class SdlHost : public Host {
   bool toggleFullscreen() override;
   std::string takeDroppedFile() override;
   std::string takePastedText() override;
+  // The sound device (SdlAudio.cpp).
+  std::unique_ptr<AudioOutput> openAudio(int sampleRate, std::string& error) override;
 
  private:
   explicit SdlHost(const SdlOptions& options);

@@ -54,6 +54,7 @@ void Zx81Machine::writePort(uint16_t port, uint8_t value) {
 void Zx81Machine::setVsync(bool on) {
   if (on == video.vsyncActive) return;
   video.vsyncActive = on;
+  if (devices_.anySyncWatcher()) devices_.syncChanged(on, deviceClock());
   if (!on && state.scanLineCounter - video.vsyncChangeLine >= 3) {
     endFrame();
     ++state.framesSeen;

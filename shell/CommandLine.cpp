@@ -162,6 +162,24 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       ->capture_default_str();
   app.add_flag("--chroma", options.emulator.devices.chroma81,
                "fit the Chroma 81 colour interface (port 0x7FEF; needs --ram 16 or more)");
+  std::string sound;
+  app.add_option("--sound", sound,
+                 "sound boards fitted, separated by commas: zonx (ports 0xCF/0x0F), quicksilva "
+                 "(0x7FFF/0x7FFE), sync (the ZX81's own sync signal), tape (the tape as the "
+                 "ZX81 reads it), none (default: zonx)")
+      ->type_name("LIST")
+      ->check([](const std::string& text) {
+        SoundBoards boards;
+        std::string error;
+        return parseSoundBoards(text, boards, error) ? std::string() : error;
+      });
+  app.add_option("--record-sound", options.emulator.recordSoundPath,
+                 "write the sound boards' output to this WAV file (mono, 16-bit, 44.1 kHz)")
+      ->type_name("FILE.wav")
+      ->check([](const std::string& path) {
+        return lowerExtension(path) == "wav" ? std::string()
+                                                  : "a sound recording must be a .wav file";
+      });
   std::string listedTape;
   CLI::Option* listTapeOption =
       app.add_option("--list-tape", listedTape,
@@ -245,6 +263,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       err << "--rom: " << problem << "\n";
       return kExitUsage;
     }
+  }
+  if (!sound.empty()) {
+    std::string ignored;
+    parseSoundBoards(sound, options.emulator.devices.sound, ignored);
   }
   if (!ram.empty()) options.emulator.ramKilobytes = std::stoi(ram);
   if (options.emulator.devices.chroma81 && options.emulator.ramKilobytes < 16) {

@@ -30,6 +30,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
   host_.inputScript = script_;
   debugger_.onModalLoop = [this](bool active) {
     inDebugger_ = active;
+    if (active) sound_.silence();
     updateTitle();
   };
   debugger_.onScreenshot = [this] { writeScreenshotFile(); };
@@ -65,6 +66,7 @@ void Emulator::startUp() {
   initVideo();
   machine_.resetMachine();
   if (!options_.snapshot.loaded) reportRomProblems();  // the snapshot holds the ROM it ran
+  sound_.start(machine_, host_, options_.recordSoundPath);
   machine_.rebuildKeyboardRows();
   debugger_.selectRunMode(RunMode::Normal);
   if (options_.snapshot.loaded) {
@@ -139,6 +141,8 @@ void Emulator::blockPointWork() {
   machine_.rebuildKeyboardRows();
   machine_.catchUpDevices();
   if (printerPaper_) printerPaper_->update(*printer_, host_.readClock());
+  sound_.atBlockPoint(machine_.deviceClock(), machine_.state.speedSetting == kSpeedPaced,
+                      framePacing_.dueTime(machine_.state.scanLineCounter), host_.readClock());
   pace();
   checkHotKeys();
   keepForRewind();
@@ -206,6 +210,7 @@ void Emulator::reportFileProblem(const std::string& message) {
 }
 
 int Emulator::exitSequence(int code) {
+  sound_.finish(machine_);
   host_.setTextMode();
   host_.restoreKeyboardHandler();
   host_.printText(kCreditsBanner);

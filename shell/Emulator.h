@@ -17,6 +17,7 @@
 #include "shell/PrinterPaper.h"
 #include "shell/Rewind.h"
 #include "shell/SnapshotOptions.h"
+#include "shell/SoundOutput.h"
 #include "shell/WindowTitle.h"
 
 namespace zx81 {
@@ -36,6 +37,7 @@ struct EmulatorOptions {
   DeviceOptions devices;       // the add-ons fitted
   PrinterFiles printer;        // where the ZX Printer's paper goes, when it is fitted
   SnapshotOptions snapshot;    // --snapshot, --snapshot-save, rewind
+  std::string recordSoundPath;  // empty: the sound is not recorded
 };
 
 inline constexpr const char* kCreditsBanner =
@@ -121,6 +123,7 @@ class Emulator final : public MachineHooks {
   Zx81Machine& machine() { return machine_; }
   Debugger& debugger() { return debugger_; }
   Host& host() { return host_; }
+  const SoundOutput& soundOutput() const { return sound_; }
   uint64_t linesRun() const { return blocksRun_ * 256; }
 
  private:
@@ -152,6 +155,7 @@ class Emulator final : public MachineHooks {
   bool blockWorkPending_ = false;
   std::string lastSnapshotPath_;   // the last F5 wrote, for F6
   std::unique_ptr<RewindRing> rewind_;  // only when options_.snapshot.rewind
+  SoundOutput sound_;  // the sound boards to the recording and the audio device
 };
 
 }  // namespace zx81

@@ -42,6 +42,7 @@ bool Emulator::checkExtraHotKeys() {
 void Emulator::pauseEmulation() {
   const auto held = [this](uint8_t code) { return (host_.keyStates[code] & 0x80) != 0; };
   paused_ = true;
+  sound_.silence();
   updateTitle();
   // The machine stands still and the picture stays. A wait that can never end (headless,
   // nothing left to type) resumes, as a release wait does.

@@ -134,6 +134,7 @@ bool Emulator::restoreSnapshot(const SnapshotFile& file, std::string& error) {
     std::fprintf(stderr, "zx81: snapshot restored, but %s\n", warning.c_str());
   }
   if (!screen.empty()) std::copy(screen.begin(), screen.end(), host_.frameMemory.begin());
+  sound_.restart(machine_.deviceClock());
   blockWorkPending_ = pending;
   debugger_.selectRunMode(RunMode::Normal);
   return true;

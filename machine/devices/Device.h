@@ -45,6 +45,8 @@ class Device {
   // line; nullptr for a device that does not colour the picture.
   virtual PatternRule patternRule() const { return PatternRule::Standard; }
   virtual const uint8_t* colourControl() const { return nullptr; }
+  // Whether the device follows the vertical sync signal (syncChanged).
+  virtual bool watchesSync() const { return false; }
 
   // The reset button: the machine's power-on state of the device.
   virtual void reset(TState /*now*/) {}
@@ -59,6 +61,8 @@ class Device {
   // What the joystick holds (the keyboard's joystick keys and the host's controllers),
   // whenever the machine takes in its keys.
   virtual void setJoystick(JoystickState /*held*/) {}
+  // The ZX81's vertical sync (also its cassette output) has just gone on or off.
+  virtual void syncChanged(bool /*on*/, TState /*now*/) {}
 
   // Brings the device's signal up to now: called at every block of 256 scan lines and
   // before anyone reads what the device produced.

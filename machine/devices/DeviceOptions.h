@@ -5,6 +5,7 @@
 // defaults are the machine the user gets without asking.
 
 #include "machine/devices/Devices.h"
+#include "machine/devices/sound/SoundBoards.h"
 
 namespace zx81 {
 
@@ -16,6 +17,7 @@ struct DeviceOptions {
   bool zxPrinter = false;  // the ZX Printer on the ports with A2 low
   CharacterBoard characterBoard = CharacterBoard::None;
   bool chroma81 = false;  // the Chroma 81 colour interface (needs 16K or more)
+  SoundBoards sound;  // --sound
 };
 
 // Replaces what devices holds with the add-ons the options ask for.

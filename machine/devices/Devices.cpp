@@ -9,6 +9,7 @@ void Devices::fit(std::unique_ptr<Device> device) {
   if (d->readsPorts()) portReaders_.push_back(d);
   if (d->writesPorts()) portWriters_.push_back(d);
   if (d->readsJoystick()) joystickReaders_.push_back(d);
+  if (d->watchesSync()) syncWatchers_.push_back(d);
   for (const AddressWindow& w : d->writeWindows()) {
     watches_.push_back({w, d});
     lowestWatched_ = std::min<uint32_t>(lowestWatched_, w.first);
@@ -23,6 +24,7 @@ void Devices::clear() {
   portReaders_.clear();
   portWriters_.clear();
   joystickReaders_.clear();
+  syncWatchers_.clear();
   watches_.clear();
   lowestWatched_ = 0x10000;
   patternRule_ = PatternRule::Standard;

@@ -25,6 +25,7 @@ class Devices {
   // is not the standard one, and the colour control byte of the one that colours.
   PatternRule patternRule() const { return patternRule_; }
   const uint8_t* colourControl() const { return colourControl_; }
+  bool anySyncWatcher() const { return !syncWatchers_.empty(); }
   // The lowest address any write window starts at (0x10000: none).
   uint32_t lowestWatchedAddress() const { return lowestWatched_; }
 
@@ -40,6 +41,9 @@ class Devices {
   void writeMemory(uint16_t address, uint8_t value, TState now);
   void setJoystick(JoystickState held) {
     for (Device* d : joystickReaders_) d->setJoystick(held);
+  }
+  void syncChanged(bool on, TState now) {
+    for (Device* d : syncWatchers_) d->syncChanged(on, now);
   }
   void catchUp(TState now) {
     for (auto& d : all_) d->catchUp(now);
@@ -64,6 +68,7 @@ class Devices {
   std::vector<Device*> portReaders_;
   std::vector<Device*> portWriters_;
   std::vector<Device*> joystickReaders_;
+  std::vector<Device*> syncWatchers_;
   std::vector<Watch> watches_;
   uint32_t lowestWatched_ = 0x10000;
   PatternRule patternRule_ = PatternRule::Standard;

@@ -17,6 +17,7 @@ void fitDevices(Devices& devices, const DeviceOptions& options) {
   if (options.zxPrinter) devices.fit(std::make_unique<ZxPrinter>());
   if (options.characterBoard == CharacterBoard::Chr128) devices.fit(std::make_unique<Chr128Board>());
   if (options.chroma81) devices.fit(std::make_unique<Chroma81>());
+  fitSoundBoards(devices, options.sound);
 }
 
 }  // namespace zx81

@@ -9,8 +9,15 @@
 namespace zx81::test {
 namespace {
 
-DeviceOptions withKempston() {
+// The bare machine and the interface alone: no sound board either.
+DeviceOptions withoutAddOns() {
   DeviceOptions options;
+  options.sound = SoundBoards{false, false, false, false};
+  return options;
+}
+
+DeviceOptions withKempston() {
+  DeviceOptions options = withoutAddOns();
   options.kempstonJoystick = true;
   return options;
 }
@@ -241,7 +248,7 @@ TEST_F(KempstonTest, TheMachineListsTheInterface) {
   ASSERT_EQ(m.devices().all().size(), 1u);
   EXPECT_STREQ(m.devices().all()[0]->name(), "kempston");
   ASSERT_NE(m.devices().find<KempstonJoystick>(), nullptr);
-  m.fitAddOns(DeviceOptions{});
+  m.fitAddOns(withoutAddOns());
   EXPECT_TRUE(m.devices().empty());
   hold({scan::Keypad6});
   EXPECT_EQ(m.readPort(0x001F), 0xFF);

@@ -1,0 +1,163 @@
+#include "shell/SoundOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/Host.h"
+#include "machine/Zx81Machine.h"
+
+namespace zx81 {
+
+void SoundOutput::start(Zx81Machine& machine, Host& host, const std::string& recordPath) {
+  sources_.clear();
+  for (const auto& device : machine.devices().all()) {
+    if (auto* source = dynamic_cast<SoundSource*>(device.get())) sources_.push_back(&source->soundOutput());
+  }
+  if (!recordPath.empty()) {
+    std::string error;
+    if (!recording_.open(recordPath, error)) {
+      std::fprintf(stderr, "zx81: --record-sound: %s; the emulator runs on without recording\n",
+                   error.c_str());
+    }
+  }
+  if (!sources_.empty()) {
+    std::string error;
+    audio_ = host.openAudio(kSoundSampleRate, error);
+    if (!audio_ && !error.empty()) {
+      std::fprintf(stderr, "zx81: no sound: %s; the emulator runs on silent\n", error.c_str());
+    }
+  }
+  listening_ = true;
+  listen(active());
+  taken_ = soundUnits(machine.deviceClock()) / kSoundUnitsPerSample;
+}
+
+void SoundOutput::take(TState now) {
+  const uint64_t complete = soundUnits(now) / kSoundUnitsPerSample;
+  if (complete <= taken_) return;
+  const std::size_t count = static_cast<std::size_t>(complete - taken_);
+  mix_.resize(count);
+  if (sources_.size() == 1 && sources_[0]->firstPending() == taken_ &&
+      sources_[0]->pending().size() >= count) {
+    // One board: its samples as they are, clipped to 16 bits.
+    const int32_t* from = sources_[0]->pending().data();
+    for (std::size_t i = 0; i < count; ++i) mix_[i] = static_cast<int16_t>(std::clamp(from[i], -32768, 32767));
+    sources_[0]->discard(count);
+    taken_ = complete;
+    return;
+  }
+  sum_.assign(count, 0);
+  std::vector<int32_t>& sum = sum_;
+  for (SampleIntegrator* s : sources_) {
+    const auto& pending = s->pending();
+    for (std::size_t i = 0; i < count; ++i) {
+      const uint64_t index = taken_ + i;
+      if (index < s->firstPending()) continue;
+      const uint64_t at = index - s->firstPending();
+      if (at >= pending.size()) break;
+      sum[i] += pending[at];
+    }
+    if (complete > s->firstPending()) s->discard(static_cast<std::size_t>(complete - s->firstPending()));
+  }
+  for (std::size_t i = 0; i < count; ++i) mix_[i] = static_cast<int16_t>(std::clamp(sum[i], -32768, 32767));
+  taken_ = complete;
+}
+
+void SoundOutput::restart(TState now) {
+  const uint64_t units = soundUnits(now);
+  for (SampleIntegrator* s : sources_) s->restartAt(units);
+  taken_ = units / kSoundUnitsPerSample;
+}
+
+void SoundOutput::listen(bool on) {
+  if (on == listening_) return;
+  listening_ = on;
+  for (SampleIntegrator* s : sources_) s->setListening(on);
+}
+
+void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uint64_t nowMicros) {
+  if (!active()) return;
+  // Nobody to hear or record them: the boards make no samples.
+  listen(recording_.isOpen() || audible);
+  if (!listening_) {
+    taken_ = soundUnits(now) / kSoundUnitsPerSample;
+    if (audio_ && audio_->playing()) audio_->stop();
+    return;
+  }
+  take(now);
+  if (recording_.isOpen()) recording_.append(mix_.data(), mix_.size());
+  if (!audio_) return;
+  // Paced, the host clock time at which now is due is known after the first pacing tick
+  // (again after a pause or a switch from unpaced); until then nothing is heard.
+  const bool dueKnown = dueMicros != 0 && dueMicros + 100000 > nowMicros && dueMicros < nowMicros + 100000;
+  if (!audible || !dueKnown) {
+    if (audio_->playing()) audio_->stop();
+    return;
+  }
+  // How far behind its due time the newest sample would be heard.
+  const uint64_t blockMicros = mix_.size() * 1000000ull / kSoundSampleRate;
+  const auto latencyAfter = [&] {
+    const uint64_t heard = nowMicros + audio_->queuedMicroseconds();
+    return heard > dueMicros ? heard - dueMicros : 0;
+  };
+  if (!audio_->playing()) {
+    // Starting (or after a pause, an unpaced stretch, an underrun): silence in front so
+    // that the sound runs the target latency behind the picture.
+    const int64_t expected = static_cast<int64_t>(nowMicros + audio_->queuedMicroseconds() + blockMicros) -
+                             static_cast<int64_t>(dueMicros);
+    if (expected < static_cast<int64_t>(kTargetLatencyMicros)) {
+      const auto lead = static_cast<std::size_t>((static_cast<int64_t>(kTargetLatencyMicros) - expected) *
+                                                 kSoundSampleRate / 1000000);
+      const std::vector<int16_t> quiet(lead, 0);
+      audio_->play(quiet.data(), quiet.size());
+    }
+  }
+  audio_->play(mix_.data(), mix_.size());
+  uint64_t latency = latencyAfter();
+  if (latency > kMostLatencyMicros) {
+    audio_->dropMicroseconds(latency - kTargetLatencyMicros);
+    latency = latencyAfter();
+  }
+  audio_->steer(static_cast<int64_t>(latency) - static_cast<int64_t>(kTargetLatencyMicros));
+  worstLatency_ = std::max(worstLatency_, latency);
+  latencySum_ += latency;
+  ++latencyCount_;
+}
+
+void SoundOutput::silence() {
+  if (audio_ && audio_->playing()) audio_->stop();
+}
+
+void SoundOutput::finish(Zx81Machine& machine) {
+  if (!active()) return;
+  if (audio_) {
+    // The end is no underrun.
+    stats_ = audio_->stats();
+    audio_->stop();
+  }
+  machine.catchUpDevices();
+  take(machine.deviceClock());
+  if (recording_.isOpen()) {
+    recording_.append(mix_.data(), mix_.size());
+    const std::size_t samples = recording_.samples();
+    std::string error;
+    if (!recording_.finish(error)) {
+      std::fprintf(stderr, "zx81: --record-sound: %s\n", error.c_str());
+    } else {
+      std::fprintf(stderr, "zx81: sound recorded: %.3f s\n", static_cast<double>(samples) / kSoundSampleRate);
+    }
+  }
+  if (audio_) {
+    const AudioStats& stats = stats_;
+    std::fprintf(stderr,
+                 "zx81: sound: %llu underruns, latency %.1f ms mean, %.1f ms worst, %llu samples "
+                 "dropped, device %d Hz with %d-frame buffer\n",
+                 static_cast<unsigned long long>(stats.underruns),
+                 latencyCount_ ? latencySum_ / 1000.0 / static_cast<double>(latencyCount_) : 0.0,
+                 worstLatency_ / 1000.0, static_cast<unsigned long long>(stats.droppedSamples),
+                 stats.deviceRate, stats.deviceBufferFrames);
+    audio_.reset();
+  }
+}
+
+}  // namespace zx81

@@ -1,0 +1,66 @@
+#pragma once
+
+// The sound boards' samples on their way out: at each block point the samples every board
+// has finished are mixed and handed to the recording (--record-sound) and, paced, to the
+// window's audio device. Unpaced, paused or in the debugger nothing is heard; the recording
+// still takes everything, so it follows emulated time alone.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/AudioOutput.h"
+#include "machine/devices/sound/SampleIntegrator.h"
+#include "shell/SoundRecording.h"
+
+namespace zx81 {
+
+class Host;
+class Zx81Machine;
+
+class SoundOutput {
+ public:
+  // What is aimed at between an OUT and its sound (with the audio device's own buffer),
+  // and the most allowed before the oldest queued sound is let go.
+  static constexpr uint64_t kTargetLatencyMicros = 48000;
+  static constexpr uint64_t kMostLatencyMicros = 59000;
+
+  // Finds the machine's sound boards, opens the recording (a failure is reported and the
+  // emulator runs on without it) and, when the host has one, the audio device.
+  void start(Zx81Machine& machine, Host& host, const std::string& recordPath);
+  // After the devices caught up to now: mixes and hands on what they finished. audible:
+  // paced and running; dueMicros: the host clock time at which now is due (0: unknown),
+  // nowMicros the host clock now.
+  void atBlockPoint(TState now, bool audible, uint64_t dueMicros, uint64_t nowMicros);
+  // Stops what is heard (a pause); the next audible block point starts it again.
+  void silence();
+  // The machine's clock has jumped (a snapshot restored, rewind): the boards and the mix
+  // go on from the new time, owing nothing for the time in between.
+  void restart(TState now);
+  // The end: the last samples are taken and the recording written.
+  void finish(Zx81Machine& machine);
+
+  bool active() const { return !sources_.empty() && (recording_.isOpen() || audio_); }
+  const SoundRecording& recording() const { return recording_; }
+  // The largest latency seen while playing (microseconds), 0 before any.
+  uint64_t worstLatency() const { return worstLatency_; }
+
+ private:
+  void take(TState now);
+  void listen(bool on);
+  bool listening_ = false;
+  std::vector<int32_t> sum_;
+
+  std::vector<SampleIntegrator*> sources_;
+  uint64_t taken_ = 0;  // index of the next sample to mix
+  std::vector<int16_t> mix_;
+  SoundRecording recording_;
+  std::unique_ptr<AudioOutput> audio_;
+  AudioStats stats_;
+  uint64_t worstLatency_ = 0;
+  uint64_t latencySum_ = 0;
+  uint64_t latencyCount_ = 0;
+};
+
+}  // namespace zx81
