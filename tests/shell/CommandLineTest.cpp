@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ParsedCommandLine.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,11 +16,6 @@
 namespace zx81 {
 namespace {
 
-struct Parsed {
-  std::optional<int> exit;
-  CommandLine options;
-  std::string out, err;
-};
 
 // A file of the given bytes in the tests' temporary directory.
 std::string fileOf(const std::string& name, const std::string& bytes) {
@@ -27,17 +24,8 @@ std::string fileOf(const std::string& name, const std::string& bytes) {
   return path;
 }
 
-Parsed parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "zx81");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  Parsed p;
-  std::ostringstream out, err;
-  p.exit = parseCommandLine(static_cast<int>(argv.size()), argv.data(), p.options, out, err);
-  p.out = out.str();
-  p.err = err.str();
-  return p;
-}
+using Parsed = test::ParsedCommandLine;
+Parsed parse(std::vector<std::string> args) { return test::parseArguments(std::move(args)); }
 
 TEST(CommandLine, DefaultsRunTheWindowUnpacedWithZx81Rom) {
   const Parsed p = parse({});

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "shell/CommandLine.h"
+#include "support/ParsedCommandLine.h"
 
 namespace zx81 {
 namespace {
@@ -15,19 +16,15 @@ struct CpuCase {
 class CpuOptionTest : public ::testing::TestWithParam<CpuCase> {};
 
 TEST_P(CpuOptionTest, ChoosesTheProcessorModeOrRefusesTheValue) {
-  std::vector<std::string> args = GetParam().args;
-  args.insert(args.begin(), "zx81");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  CommandLine options;
-  std::ostringstream out, err;
-  const auto exit = parseCommandLine(static_cast<int>(argv.size()), argv.data(), options, out, err);
+  const test::ParsedCommandLine parsed = test::parseArguments(GetParam().args);
+  const CommandLine& options = parsed.options;
+  const auto& exit = parsed.exit;
   if (GetParam().mode) {
-    ASSERT_FALSE(exit.has_value()) << err.str();
+    ASSERT_FALSE(exit.has_value()) << parsed.err;
     EXPECT_EQ(options.emulator.cpuMode, *GetParam().mode);
   } else {
     EXPECT_EQ(exit, kExitUsage);
-    EXPECT_NE(err.str().find("--cpu"), std::string::npos) << err.str();
+    EXPECT_NE(parsed.err.find("--cpu"), std::string::npos) << parsed.err;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ParsedCommandLine.h"
+
 #include <sstream>
 
 #include "shell/CommandLine.h"
@@ -9,24 +11,9 @@
 namespace zx81 {
 namespace {
 
-struct Parsed {
-  std::optional<int> exit;
-  CommandLine options;
-  std::string out;
-  std::string err;
-};
 
-Parsed parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "zx81");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  Parsed run;
-  std::ostringstream out, err;
-  run.exit = parseCommandLine(static_cast<int>(argv.size()), argv.data(), run.options, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
+using Parsed = test::ParsedCommandLine;
+Parsed parse(std::vector<std::string> args) { return test::parseArguments(std::move(args)); }
 
 TEST(DisplayOptions, DefaultIsTheBareMachine) {
   const Parsed run = parse({});

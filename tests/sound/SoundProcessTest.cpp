@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ParsedCommandLine.h"
+
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -18,23 +20,9 @@
 namespace zx81::testing {
 namespace {
 
-struct Parsed {
-  std::optional<int> exit;
-  CommandLine options;
-  std::string out, err;
-};
 
-Parsed parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "zx81");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  Parsed p;
-  std::ostringstream out, err;
-  p.exit = parseCommandLine(static_cast<int>(argv.size()), argv.data(), p.options, out, err);
-  p.out = out.str();
-  p.err = err.str();
-  return p;
-}
+using Parsed = test::ParsedCommandLine;
+Parsed parse(std::vector<std::string> args) { return test::parseArguments(std::move(args)); }
 
 struct BoardsCase {
   const char* list;
