@@ -103,7 +103,7 @@ void SdlAudio::fill(void* self, Uint8* stream, int length) {
   const std::size_t want = static_cast<std::size_t>(length);
   const std::size_t have = a->queue_.size() - a->head_;
   const std::size_t take = std::min(want, have);
-  std::memcpy(stream, a->queue_.data() + a->head_, take);
+  if (take != 0) std::memcpy(stream, a->queue_.data() + a->head_, take);
   std::memset(stream + take, 0, want - take);  // AUDIO_S16 silence is 0
   a->head_ += take;
   if (a->head_ == a->queue_.size()) {

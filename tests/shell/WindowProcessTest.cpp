@@ -111,7 +111,8 @@ TEST_F(WindowTest, F11GoesFullscreenAndBack) {
 
 TEST_F(WindowTest, F12WritesAScreenshotIntoTheCurrentDirectoryAndSaysSo) {
   const WindowRun run = runWindow("--paced " + rom(),
-                                  "sleep 3; tap F12\n"
+                                  // The ROM shows its K cursor about 3 s after start.
+                                  "sleep 5; tap F12\n"
                                   "for i in $(seq 100); do ls zx81-*.png >/dev/null 2>&1 && "
                                   "break; sleep 0.05; done",
                                   dir);
