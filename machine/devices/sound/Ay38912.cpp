@@ -179,8 +179,13 @@ void Ay38912::advanceTo(uint64_t until, SampleIntegrator& out) {
     timeBaseSet_ = true;
   }
   while (nextStep_ <= until) {
-    const uint64_t available = (until - nextStep_) / stepUnits_ + 1;
-    const uint64_t steps = std::min(available, stepsToNextEvent());
+    uint64_t steps = stepsToNextEvent();
+    // Only an event beyond until needs the division that finds how many steps fit.
+    const uint64_t span = until - nextStep_;
+    uint64_t reach = 0;
+    if (steps - 1 > span || __builtin_mul_overflow(steps - 1, stepUnits_, &reach) || reach > span) {
+      steps = span / stepUnits_ + 1;
+    }
     const uint64_t at = nextStep_ + (steps - 1) * stepUnits_;
     out.hold(level_, at);
     runSteps(steps);

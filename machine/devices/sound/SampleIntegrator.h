@@ -47,7 +47,7 @@ class SampleIntegrator {
       return;
     }
     area_ += int64_t{level} * static_cast<int64_t>(sampleEnd_ - position_);
-    pending_.push_back(static_cast<int32_t>(area_ / static_cast<int64_t>(unitsPerSample_)));
+    pending_.push_back(static_cast<int32_t>(meanOver(area_)));
     // The samples held whole at level, filled as one run.
     const uint64_t whole = (until - sampleEnd_) / unitsPerSample_;
     if (whole > 0) pending_.insert(pending_.end(), whole, level);
@@ -95,6 +95,12 @@ class SampleIntegrator {
   }
 
  private:
+  // The usual span is a constant, which the compiler divides by without a division.
+  int64_t meanOver(int64_t area) const {
+    return unitsPerSample_ == kSoundUnitsPerSample ? area / static_cast<int64_t>(kSoundUnitsPerSample)
+                                                   : area / static_cast<int64_t>(unitsPerSample_);
+  }
+
   uint64_t unitsPerSample_;
   uint64_t position_ = 0;
   uint64_t sampleEnd_ = unitsPerSample_;  // where the sample in progress ends
