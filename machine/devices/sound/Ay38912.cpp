@@ -35,6 +35,11 @@ uint64_t advanceCounter(uint32_t& count, uint32_t period, uint64_t steps) {
     return 0;
   }
   steps -= first;
+  // Runs end at events, so mostly the counter has just wrapped: no division then.
+  if (steps < period) {
+    count = static_cast<uint32_t>(steps);
+    return 1;
+  }
   count = static_cast<uint32_t>(steps % period);
   return 1 + steps / period;
 }
