@@ -9,6 +9,9 @@ namespace zx81 {
 bool SoundRecording::open(const std::string& path, std::string& error) {
   path_ = path;
   samples_.clear();
+  // Room for a long recording at once: the pages are only taken as samples reach them, and
+  // the samples are never copied to a larger place while the emulator runs.
+  samples_.reserve(std::size_t{kSoundSampleRate} * kReservedSeconds);
   open_ = write(error);
   return open_;
 }

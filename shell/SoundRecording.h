@@ -24,6 +24,7 @@ class SoundRecording {
   bool finish(std::string& error);
 
  private:
+  static constexpr std::size_t kReservedSeconds = 10 * 60;
   bool write(std::string& error);
   std::string path_;
   bool open_ = false;

@@ -35,6 +35,11 @@ uint64_t advanceCounter(uint32_t& count, uint32_t period, uint64_t steps) {
     return 0;
   }
   steps -= first;
+  // Runs end at events, so mostly the counter has just wrapped: no division then.
+  if (steps < period) {
+    count = static_cast<uint32_t>(steps);
+    return 1;
+  }
   count = static_cast<uint32_t>(steps % period);
   return 1 + steps / period;
 }
@@ -179,8 +184,13 @@ void Ay38912::advanceTo(uint64_t until, SampleIntegrator& out) {
     timeBaseSet_ = true;
   }
   while (nextStep_ <= until) {
-    const uint64_t available = (until - nextStep_) / stepUnits_ + 1;
-    const uint64_t steps = std::min(available, stepsToNextEvent());
+    uint64_t steps = stepsToNextEvent();
+    // Only an event beyond until needs the division that finds how many steps fit.
+    const uint64_t span = until - nextStep_;
+    uint64_t reach = 0;
+    if (steps - 1 > span || __builtin_mul_overflow(steps - 1, stepUnits_, &reach) || reach > span) {
+      steps = span / stepUnits_ + 1;
+    }
     const uint64_t at = nextStep_ + (steps - 1) * stepUnits_;
     out.hold(level_, at);
     runSteps(steps);

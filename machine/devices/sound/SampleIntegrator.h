@@ -38,24 +38,22 @@ class SampleIntegrator {
       position_ = until;
       area_ = 0;
       firstPending_ = position_ / unitsPerSample_;
+      sampleEnd_ = (firstPending_ + 1) * unitsPerSample_;
       return;
     }
-    uint64_t boundary = (position_ / unitsPerSample_ + 1) * unitsPerSample_;
-    if (until < boundary) {
+    if (until < sampleEnd_) {
       area_ += int64_t{level} * static_cast<int64_t>(until - position_);
       position_ = until;
       return;
     }
-    area_ += int64_t{level} * static_cast<int64_t>(boundary - position_);
-    pending_.push_back(static_cast<int32_t>(area_ / static_cast<int64_t>(unitsPerSample_)));
-    position_ = boundary;
-    area_ = 0;
-    const uint64_t whole = (until - position_) / unitsPerSample_;
-    if (whole > 0) {
-      pending_.insert(pending_.end(), whole, level);
-      position_ += whole * unitsPerSample_;
-    }
-    area_ = int64_t{level} * static_cast<int64_t>(until - position_);
+    area_ += int64_t{level} * static_cast<int64_t>(sampleEnd_ - position_);
+    pending_.push_back(static_cast<int32_t>(meanOver(area_)));
+    // The samples held whole at level, filled as one run.
+    const uint64_t whole = (until - sampleEnd_) / unitsPerSample_;
+    if (whole > 0) pending_.insert(pending_.end(), whole, level);
+    const uint64_t start = sampleEnd_ + whole * unitsPerSample_;
+    sampleEnd_ = start + unitsPerSample_;
+    area_ = int64_t{level} * static_cast<int64_t>(until - start);
     position_ = until;
   }
 
@@ -66,6 +64,7 @@ class SampleIntegrator {
     pending_.clear();
     area_ = 0;
     firstPending_ = position_ / unitsPerSample_;
+    sampleEnd_ = (firstPending_ + 1) * unitsPerSample_;
   }
   bool listening() const { return listening_; }
 
@@ -76,6 +75,7 @@ class SampleIntegrator {
     area_ = 0;
     pending_.clear();
     firstPending_ = position / unitsPerSample_;
+    sampleEnd_ = (firstPending_ + 1) * unitsPerSample_;
   }
 
   uint64_t position() const { return position_; }
@@ -95,8 +95,15 @@ class SampleIntegrator {
   }
 
  private:
+  // The usual span is a constant, which the compiler divides by without a division.
+  int64_t meanOver(int64_t area) const {
+    return unitsPerSample_ == kSoundUnitsPerSample ? area / static_cast<int64_t>(kSoundUnitsPerSample)
+                                                   : area / static_cast<int64_t>(unitsPerSample_);
+  }
+
   uint64_t unitsPerSample_;
   uint64_t position_ = 0;
+  uint64_t sampleEnd_ = unitsPerSample_;  // where the sample in progress ends
   int64_t area_ = 0;
   bool listening_ = true;
   uint64_t firstPending_ = 0;
