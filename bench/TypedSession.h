@@ -42,6 +42,7 @@ class TypedSession {
   }
 
   Zx81Machine& machine() { return emulator_->machine(); }
+  Emulator& emulator() { return *emulator_; }
   uint16_t word(uint16_t a) {
     return static_cast<uint16_t>(machine().cpu.memory.bytes[a] | (machine().cpu.memory.bytes[a + 1] << 8));
   }
@@ -60,6 +61,14 @@ class TypedSession {
   }
   void lines(uint64_t n) {
     for (uint64_t i = 0; i < n; ++i) scanLine([](uint16_t) {});
+  }
+  // Scan lines as the main loop runs them, block points included: the speed a user gets.
+  void run(uint64_t n) {
+    Zx81Machine& m = machine();
+    for (uint64_t i = 0; i < n; ++i) {
+      emulator_->runScanLine();
+      if ((m.state.scanLineCounter & 255) == 0) emulator_->atBlockPoint();
+    }
   }
   void untilTyped(double settleSeconds) {
     while (!script_->finished()) lines(256);

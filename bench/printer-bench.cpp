@@ -12,9 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "host/HeadlessHost.h"
-#include "shell/Emulator.h"
-#include "shell/KeyScript.h"
+#include "bench/TypedSession.h"
+#include "machine/devices/printer/ZxPrinter.h"
 
 using namespace zx81;
 using Clock = std::chrono::steady_clock;
@@ -39,35 +38,16 @@ struct Outcome {
 Outcome measure(const std::string& rom, const char* keys, bool printer) {
   Outcome best;
   for (int round = 0; round < kRounds; ++round) {
-    HeadlessHost host;
     EmulatorOptions options;
-    options.romPath = rom;
     options.devices.zxPrinter = printer;
-    KeyScriptParse parse = parseKeyScript(keys);
-    if (!parse.error.empty()) {
-      std::fprintf(stderr, "printer-bench: bad key script: %s\n", parse.error.c_str());
-      std::exit(1);
-    }
-    KeyScript script(parse.strokes);
-    Emulator emulator(host, options, &script);
-    emulator.startUp();
-    if (emulator.machine().romBytesRead != 8192) {
-      std::fprintf(stderr, "printer-bench: cannot read an 8 KB ROM from %s\n", rom.c_str());
-      std::exit(1);
-    }
-    Zx81Machine& m = emulator.machine();
-    const auto run = [&](uint64_t lines) {
-      for (uint64_t i = 0; i < lines; ++i) {
-        emulator.runScanLine();
-        if ((m.state.scanLineCounter & 255) == 0) emulator.atBlockPoint();
-      }
-    };
-    while (!script.finished()) run(256);
-    run(kSettleLines);
+    TypedSession session(rom, keys, true, options);
+    Zx81Machine& m = session.machine();
+    while (!session.typingDone()) session.run(256);
+    session.run(kSettleLines);
     const ZxPrinter* device = m.devices().find<ZxPrinter>();
     const std::size_t before = device ? device->sheet().size() : 0;
     const auto start = Clock::now();
-    run(kStretchLines);
+    session.run(kStretchLines);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (seconds < best.seconds) {
       best.seconds = seconds;

@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HeadlessHost.h"
-#include "shell/Emulator.h"
+#include "bench/TypedSession.h"
 
 using namespace zx81;
 using Clock = std::chrono::steady_clock;
@@ -29,30 +28,21 @@ constexpr int kRounds = 5;
 
 double runOnce(const std::string& rom, bool sound, bool record, const std::vector<uint8_t>* program,
                std::size_t& recorded) {
-  HeadlessHost host;
   EmulatorOptions options;
-  options.romPath = rom;
   options.devices.sound = sound ? SoundBoards{true, false, false, false} : SoundBoards{false, false, false, false};
   const std::string wav = (std::filesystem::temp_directory_path() / "zx81-sound-bench.wav").string();
   if (record) options.recordSoundPath = wav;
-  Emulator e(host, options);
-  e.startUp();
-  Zx81Machine& m = e.machine();
-  const auto run = [&](uint64_t lines) {
-    for (uint64_t i = 0; i < lines; ++i) {
-      e.runScanLine();
-      if ((m.state.scanLineCounter & 255) == 0) e.atBlockPoint();
-    }
-  };
-  run(3 * kScanLinesPerSecond);  // the ROM has started and waits at its prompt
+  TypedSession session(rom, "", true, options);
+  Zx81Machine& m = session.machine();
+  session.run(3 * kScanLinesPerSecond);  // the ROM has started and waits at its prompt
   if (program != nullptr) {
     std::memcpy(m.cpu.memory.bytes + 0x7000, program->data(), program->size());
     m.cpu.regs.PC = 0x7000;
   }
   const auto start = Clock::now();
-  run(static_cast<uint64_t>(kStretchSeconds * kScanLinesPerSecond));
+  session.run(static_cast<uint64_t>(kStretchSeconds * kScanLinesPerSecond));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  recorded = e.soundOutput().recording().samples();
+  recorded = session.emulator().soundOutput().recording().samples();
   std::filesystem::remove(wav);
   return seconds;
 }

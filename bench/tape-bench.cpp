@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/TypedSession.h"
 #include "host/HeadlessHost.h"
 #include "host/SafeFiles.h"
 #include "machine/tape/Zx81TapeEncoding.h"
@@ -101,25 +102,15 @@ double best(Load load) {
 // emulated time once the keys are in; host seconds per emulated second.
 double realTimeCost(const std::string& rom, const std::string& program, const char* keys,
                     bool expectPlaying) {
-  HeadlessHost host;
   EmulatorOptions options;
-  options.romPath = rom;
   options.realTimeTape = true;
   if (!program.empty()) options.programName = program;
-  KeyScript script(parseKeyScript(keys).strokes);
-  Emulator emulator(host, options, &script);
-  emulator.startUp();
-  Zx81Machine& m = emulator.machine();
-  const auto run = [&](uint64_t lines) {
-    for (uint64_t i = 0; i < lines; ++i) {
-      emulator.runScanLine();
-      if ((m.state.scanLineCounter & 255) == 0) emulator.atBlockPoint();
-    }
-  };
-  while (!script.finished()) run(256);
-  run(2 * kScanLinesPerSecond);
+  TypedSession session(rom, keys, true, options);
+  Zx81Machine& m = session.machine();
+  while (!session.typingDone()) session.run(256);
+  session.run(2 * kScanLinesPerSecond);
   const auto start = Clock::now();
-  run(static_cast<uint64_t>(kRealTimeSeconds * kScanLinesPerSecond));
+  session.run(static_cast<uint64_t>(kRealTimeSeconds * kScanLinesPerSecond));
   const double took = seconds(start);
   if (m.tapeDeck.playing() != expectPlaying) {
     std::fprintf(stderr, "tape-bench: the tape is %s; the figure means nothing\n",
