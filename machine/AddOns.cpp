@@ -6,16 +6,23 @@ namespace zx81 {
 
 void Zx81Machine::fitAddOns(const DeviceOptions& options) {
   fitDevices(devices_, options);
-  for (const auto& device : devices_.all()) device->seeMemory(cpu.memory.bytes);
-  devices_.reset(deviceClock());
-  updateWriteSpan();
-  chooseDisplayRoutines();
+  for (const auto& device : devices_.all()) startDevice(*device);
+  afterFitting();
 }
 
 void Zx81Machine::fitDevice(std::unique_ptr<Device> device) {
-  device->seeMemory(cpu.memory.bytes);
-  device->reset(deviceClock());
+  startDevice(*device);
   devices_.fit(std::move(device));
+  afterFitting();
+}
+
+void Zx81Machine::startDevice(Device& device) {
+  device.seeMemory(cpu.memory.bytes);
+  device.reset(deviceClock());
+}
+
+void Zx81Machine::afterFitting() {
+  // The write span and the display routines follow from what is fitted.
   updateWriteSpan();
   chooseDisplayRoutines();
 }

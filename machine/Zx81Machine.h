@@ -272,6 +272,9 @@ class Zx81Machine {
   TState clockBeforeReset_ = 0;
   // Sets the core's direct write span for the RAM fitted and the devices' write windows.
   void updateWriteSpan();
+  // A device just fitted: its view of memory and its power-on state.
+  void startDevice(Device& device);
+  void afterFitting();
   bool cursorJoystick_ = false;
   std::size_t memoryEndFrom(uint16_t address) const;
   void fitRam();
