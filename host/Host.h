@@ -119,5 +119,12 @@ class Host {
 uint16_t monotonicTick();
 // The tick count (low 16 bits) that many nanoseconds after the clock's start.
 uint16_t tickAt(uint64_t nanoseconds);
+inline constexpr uint64_t kTickMicroseconds = 49152;
+// A wait for the tick after lastTick to come ended at the given readClock time seeing
+// tick: how long after that tick came (more than a tick when some were missed).
+inline uint64_t microsecondsAfterTick(uint16_t tick, uint16_t lastTick, uint64_t clockMicros) {
+  const auto missed = static_cast<uint16_t>(tick - lastTick - 1);
+  return missed * kTickMicroseconds + clockMicros % kTickMicroseconds;
+}
 
 }  // namespace zx81

@@ -159,8 +159,10 @@ void Emulator::pace() {
     if (s.speedSetting == kSpeedUnpaced) break;
     uint16_t tick;
     while ((tick = host_.readTick()) == s.lastTick) host_.idle();
+    const uint64_t now = host_.readClock();
+    sound_.tickSeen(microsecondsAfterTick(tick, s.lastTick, now));
     s.lastTick = tick;
-    framePacing_.tickSeen(host_.readClock(), s.scanLineCounter);
+    framePacing_.tickSeen(now, s.scanLineCounter);
   }
 }
 

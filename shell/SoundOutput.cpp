@@ -94,34 +94,55 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
     if (audio_->playing()) audio_->stop();
     return;
   }
-  // How far behind its due time the newest sample would be heard.
+  noteLate(nowMicros > dueMicros ? nowMicros - dueMicros : 0);
+  // A picture is shown at its due time, or now when the emulator is late: how far behind
+  // that the newest sample would be heard. Lateness shows picture and sound late alike,
+  // and the pacing takes it as the new time, so nothing is dropped or steered for it.
+  const uint64_t shownMicros = std::max(dueMicros, nowMicros);
   const uint64_t blockMicros = mix_.size() * 1000000ull / kSoundSampleRate;
   const auto latencyAfter = [&] {
     const uint64_t heard = nowMicros + audio_->queuedMicroseconds();
-    return heard > dueMicros ? heard - dueMicros : 0;
+    return heard > shownMicros ? heard - shownMicros : 0;
   };
   if (!audio_->playing()) {
     // Starting (or after a pause, an unpaced stretch, an underrun): silence in front so
-    // that the sound runs the target latency behind the picture.
-    const int64_t expected = static_cast<int64_t>(nowMicros + audio_->queuedMicroseconds() + blockMicros) -
-                             static_cast<int64_t>(dueMicros);
-    if (expected < static_cast<int64_t>(kTargetLatencyMicros)) {
-      const auto lead = static_cast<std::size_t>((static_cast<int64_t>(kTargetLatencyMicros) - expected) *
-                                                 kSoundSampleRate / 1000000);
-      const std::vector<int16_t> quiet(lead, 0);
+    // that the sound runs the target latency behind the picture, and so that the queue
+    // lasts until the next feed even when the emulator is late now (after a hold-up the
+    // pacing takes the lateness as the new time, and it counts for nothing).
+    const int64_t queued = static_cast<int64_t>(audio_->queuedMicroseconds() + blockMicros);
+    const int64_t expected = static_cast<int64_t>(nowMicros) + queued - static_cast<int64_t>(shownMicros);
+    const int64_t lead = std::max(static_cast<int64_t>(kTargetLatencyMicros) - expected,
+                                  static_cast<int64_t>(kLeastQueuedMicros) - queued);
+    if (lead > 0) {
+      const std::vector<int16_t> quiet(static_cast<std::size_t>(lead * kSoundSampleRate / 1000000), 0);
       audio_->play(quiet.data(), quiet.size());
     }
   }
   audio_->play(mix_.data(), mix_.size());
   uint64_t latency = latencyAfter();
   if (latency > kMostLatencyMicros) {
-    audio_->dropMicroseconds(latency - kTargetLatencyMicros);
+    // Never so much that the queue could run dry before the next feed.
+    const uint64_t queued = audio_->queuedMicroseconds();
+    const uint64_t spare = queued > kLeastQueuedMicros ? queued - kLeastQueuedMicros : 0;
+    const uint64_t drop = std::min(latency - kTargetLatencyMicros, spare);
+    if (drop > 0) audio_->dropMicroseconds(drop);
     latency = latencyAfter();
   }
   audio_->steer(static_cast<int64_t>(latency) - static_cast<int64_t>(kTargetLatencyMicros));
   worstLatency_ = std::max(worstLatency_, latency);
   latencySum_ += latency;
   ++latencyCount_;
+}
+
+void SoundOutput::tickSeen(uint64_t microsAfterTick) {
+  if (audio_ && audio_->playing()) noteLate(microsAfterTick);
+}
+
+void SoundOutput::noteLate(uint64_t micros) {
+  mostLate_ = std::max(mostLate_, micros);
+  const bool isLate = micros > kLateMicros;
+  if (isLate && !late_) ++holdUps_;
+  late_ = isLate;
 }
 
 void SoundOutput::silence() {
@@ -151,11 +172,13 @@ void SoundOutput::finish(Zx81Machine& machine) {
     const AudioStats& stats = stats_;
     std::fprintf(stderr,
                  "zx81: sound: %llu underruns, latency %.1f ms mean, %.1f ms worst, %llu samples "
-                 "dropped, device %d Hz with %d-frame buffer\n",
+                 "dropped, device %d Hz with %d-frame buffer, %llu hold-ups (at most "
+                 "%.1f ms behind)\n",
                  static_cast<unsigned long long>(stats.underruns),
                  latencyCount_ ? latencySum_ / 1000.0 / static_cast<double>(latencyCount_) : 0.0,
                  worstLatency_ / 1000.0, static_cast<unsigned long long>(stats.droppedSamples),
-                 stats.deviceRate, stats.deviceBufferFrames);
+                 stats.deviceRate, stats.deviceBufferFrames, static_cast<unsigned long long>(holdUps_),
+                 mostLate_ / 1000.0);
     audio_.reset();
   }
 }

@@ -25,6 +25,9 @@ class SoundOutput {
   // and the most allowed before the oldest queued sound is let go.
   static constexpr uint64_t kTargetLatencyMicros = 48000;
   static constexpr uint64_t kMostLatencyMicros = 59000;
+  // What a drop always leaves queued: more than the emulator's longest wait between two
+  // feeds (a frame) and the device's buffer.
+  static constexpr uint64_t kLeastQueuedMicros = 30000;
 
   // Finds the machine's sound boards, opens the recording (a failure is reported and the
   // emulator runs on without it) and, when the host has one, the audio device.
@@ -45,10 +48,20 @@ class SoundOutput {
   const SoundRecording& recording() const { return recording_; }
   // The largest latency seen while playing (microseconds), 0 before any.
   uint64_t worstLatency() const { return worstLatency_; }
+  // The pacing step saw the tick it waited for that long after it came.
+  void tickSeen(uint64_t microsAfterTick);
+  // Times the emulator fed the device, or saw the pacing tick change, more than kLateMicros
+  // after it was due: the host held it up (or ran it too slowly) for longer than a latency
+  // this small covers. Normally it runs ahead of the clock and waits.
+  static constexpr uint64_t kLateMicros = 15000;
+  uint64_t holdUps() const { return holdUps_; }
+  // The most the emulator was behind its time (microseconds).
+  uint64_t mostLate() const { return mostLate_; }
 
  private:
   void take(TState now);
   void listen(bool on);
+  void noteLate(uint64_t micros);
   bool listening_ = false;
   std::vector<int32_t> sum_;
 
@@ -59,6 +72,9 @@ class SoundOutput {
   std::unique_ptr<AudioOutput> audio_;
   AudioStats stats_;
   uint64_t worstLatency_ = 0;
+  uint64_t holdUps_ = 0;
+  uint64_t mostLate_ = 0;
+  bool late_ = false;  // the last feed was late: one hold-up until a feed is on time
   uint64_t latencySum_ = 0;
   uint64_t latencyCount_ = 0;
 };
