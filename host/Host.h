@@ -121,7 +121,8 @@ uint16_t monotonicTick();
 uint16_t tickAt(uint64_t nanoseconds);
 inline constexpr uint64_t kTickMicroseconds = 49152;
 // A wait for the tick after lastTick to come ended at the given readClock time seeing
-// tick: how long after that tick came (more than a tick when some were missed).
+// tick: how long after that tick came (more than a tick when some were missed). For a
+// host whose clock and tick are the monotonic ones above, which start together.
 inline uint64_t microsecondsAfterTick(uint16_t tick, uint16_t lastTick, uint64_t clockMicros) {
   const auto missed = static_cast<uint16_t>(tick - lastTick - 1);
   return missed * kTickMicroseconds + clockMicros % kTickMicroseconds;

@@ -160,8 +160,11 @@ PacedRun runPaced(const std::vector<HoldUp>& holdUps, double jitterMicros = 0) {
       if (now < static_cast<double>(due)) now = static_cast<double>(due) + kWakeUp;
     }
     if ((line & 255) != 0) continue;
-    const bool holdUpDue = nextHoldUp < holdUps.size() && now >= start + holdUps[nextHoldUp].atSecond * 1e6;
-    if (holdUpDue && !holdUps[nextHoldUp].inTickWait) now += holdUps[nextHoldUp++].micros;
+    const auto holdUpDue = [&](bool inTickWait) {
+      return nextHoldUp < holdUps.size() && holdUps[nextHoldUp].inTickWait == inTickWait &&
+             now >= start + holdUps[nextHoldUp].atSecond * 1e6;
+    };
+    if (holdUpDue(false)) now += holdUps[nextHoldUp++].micros;
     if (++blockPoints % 5 == 0) now += jitterMicros;
     runner.machine.catchUpDevices();
     host.device->advance();
@@ -174,7 +177,7 @@ PacedRun runPaced(const std::vector<HoldUp>& holdUps, double jitterMicros = 0) {
     if (--pacingCounter <= 0) {
       pacingCounter += kSpeedPaced;
       if (static_cast<uint64_t>(now / tick) == lastTick) now = static_cast<double>(lastTick + 1) * tick + kWakeUp;
-      if (holdUpDue && holdUps[nextHoldUp].inTickWait) now += holdUps[nextHoldUp++].micros;
+      if (holdUpDue(true)) now += holdUps[nextHoldUp++].micros;
       if (++steps % 3 == 0) now += jitterMicros;
       const auto seen = static_cast<uint64_t>(now / tick);
       sound.tickSeen(microsecondsAfterTick(static_cast<uint16_t>(seen), static_cast<uint16_t>(lastTick),
