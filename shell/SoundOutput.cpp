@@ -32,34 +32,68 @@ void SoundOutput::start(Zx81Machine& machine, Host& host, const std::string& rec
   taken_ = soundUnits(machine.deviceClock()) / kSoundUnitsPerSample;
 }
 
+namespace {
+
+// A source's runs over the samples [from, from + count), zero where it has none.
+void runsOver(const SampleIntegrator& source, uint64_t from, uint64_t count, std::vector<SampleRun>& out) {
+  out.clear();
+  const uint64_t end = from + count;
+  uint64_t at = from;
+  if (source.firstPending() > at) {
+    const uint64_t gap = std::min(end, source.firstPending()) - at;
+    appendRun(out, 0, gap);
+    at += gap;
+  }
+  uint64_t runStart = source.firstPending();
+  for (const SampleRun& r : source.pendingRuns()) {
+    if (at >= end) break;
+    const uint64_t runEnd = runStart + r.count;
+    if (runEnd > at) {
+      const uint64_t n = std::min(runEnd, end) - at;
+      appendRun(out, r.level, n);
+      at += n;
+    }
+    runStart = runEnd;
+  }
+  if (at < end) appendRun(out, 0, end - at);
+}
+
+// sum = a + b, sample by sample; both cover the same samples.
+void addRuns(const std::vector<SampleRun>& a, const std::vector<SampleRun>& b, std::vector<SampleRun>& sum) {
+  sum.clear();
+  std::size_t i = 0, j = 0;
+  uint64_t leftA = a.empty() ? 0 : a[0].count;
+  uint64_t leftB = b.empty() ? 0 : b[0].count;
+  while (i < a.size() && j < b.size()) {
+    const uint64_t n = std::min(leftA, leftB);
+    appendRun(sum, a[i].level + b[j].level, n);
+    leftA -= n;
+    leftB -= n;
+    if (leftA == 0 && ++i < a.size()) leftA = a[i].count;
+    if (leftB == 0 && ++j < b.size()) leftB = b[j].count;
+  }
+}
+
+}  // namespace
+
 void SoundOutput::take(TState now) {
+  mix_.clear();
+  mixCount_ = 0;
   const uint64_t complete = soundUnits(now) / kSoundUnitsPerSample;
   if (complete <= taken_) return;
-  const std::size_t count = static_cast<std::size_t>(complete - taken_);
-  mix_.resize(count);
-  if (sources_.size() == 1 && sources_[0]->firstPending() == taken_ &&
-      sources_[0]->pending().size() >= count) {
-    // One board: its samples as they are, clipped to 16 bits.
-    const int32_t* from = sources_[0]->pending().data();
-    for (std::size_t i = 0; i < count; ++i) mix_[i] = static_cast<int16_t>(std::clamp(from[i], -32768, 32767));
-    sources_[0]->discard(count);
-    taken_ = complete;
-    return;
+  const uint64_t count = complete - taken_;
+  runsOver(*sources_[0], taken_, count, sum_);
+  for (std::size_t k = 1; k < sources_.size(); ++k) {
+    runsOver(*sources_[k], taken_, count, sourceRuns_);
+    addRuns(sum_, sourceRuns_, added_);
+    sum_.swap(added_);
   }
-  sum_.assign(count, 0);
-  std::vector<int32_t>& sum = sum_;
+  // Clipped to 16 bits.
+  for (const SampleRun& r : sum_) appendRun(mix_, std::clamp(r.level, -32768, 32767), r.count);
+  mixCount_ = count;
   for (SampleIntegrator* s : sources_) {
-    const auto& pending = s->pending();
-    for (std::size_t i = 0; i < count; ++i) {
-      const uint64_t index = taken_ + i;
-      if (index < s->firstPending()) continue;
-      const uint64_t at = index - s->firstPending();
-      if (at >= pending.size()) break;
-      sum[i] += pending[at];
-    }
-    if (complete > s->firstPending()) s->discard(static_cast<std::size_t>(complete - s->firstPending()));
+    if (complete > s->firstPending()) s->discard(complete - s->firstPending());
   }
-  for (std::size_t i = 0; i < count; ++i) mix_[i] = static_cast<int16_t>(std::clamp(sum[i], -32768, 32767));
   taken_ = complete;
 }
 
@@ -85,7 +119,7 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
     return;
   }
   take(now);
-  if (recording_.isOpen()) recording_.append(mix_.data(), mix_.size());
+  if (recording_.isOpen()) recording_.append(mix_);
   if (!audio_) return;
   // Paced, the host clock time at which now is due is known after the first pacing tick
   // (again after a pause or a switch from unpaced); until then nothing is heard.
@@ -99,7 +133,7 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
   // that the newest sample would be heard. Lateness shows picture and sound late alike,
   // and the pacing takes it as the new time, so nothing is dropped or steered for it.
   const uint64_t shownMicros = std::max(dueMicros, nowMicros);
-  const uint64_t blockMicros = mix_.size() * 1000000ull / kSoundSampleRate;
+  const uint64_t blockMicros = mixCount_ * 1000000ull / kSoundSampleRate;
   const auto latencyAfter = [&] {
     const uint64_t heard = nowMicros + audio_->queuedMicroseconds();
     return heard > shownMicros ? heard - shownMicros : 0;
@@ -118,7 +152,9 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
       audio_->play(quiet.data(), quiet.size());
     }
   }
-  audio_->play(mix_.data(), mix_.size());
+  heard_.clear();
+  for (const SampleRun& r : mix_) heard_.insert(heard_.end(), r.count, static_cast<int16_t>(r.level));
+  audio_->play(heard_.data(), heard_.size());
   uint64_t latency = latencyAfter();
   if (latency > kMostLatencyMicros) {
     // Never so much that the queue could run dry before the next feed.
@@ -159,7 +195,7 @@ void SoundOutput::finish(Zx81Machine& machine) {
   machine.catchUpDevices();
   take(machine.deviceClock());
   if (recording_.isOpen()) {
-    recording_.append(mix_.data(), mix_.size());
+    recording_.append(mix_);
     const std::size_t samples = recording_.samples();
     std::string error;
     if (!recording_.finish(error)) {

@@ -63,11 +63,16 @@ class SoundOutput {
   void listen(bool on);
   void noteLate(uint64_t micros);
   bool listening_ = false;
-  std::vector<int32_t> sum_;
+  // The mix of a take, sample runs of 16-bit levels, and what it is made in.
+  std::vector<SampleRun> mix_;
+  uint64_t mixCount_ = 0;
+  std::vector<SampleRun> sum_;
+  std::vector<SampleRun> sourceRuns_;
+  std::vector<SampleRun> added_;
+  std::vector<int16_t> heard_;  // the mix one value a sample, for the audio device
 
   std::vector<SampleIntegrator*> sources_;
   uint64_t taken_ = 0;  // index of the next sample to mix
-  std::vector<int16_t> mix_;
   SoundRecording recording_;
   std::unique_ptr<AudioOutput> audio_;
   AudioStats stats_;

@@ -8,10 +8,8 @@ namespace zx81 {
 
 bool SoundRecording::open(const std::string& path, std::string& error) {
   path_ = path;
-  samples_.clear();
-  // Room for a long recording at once: the pages are only taken as samples reach them, and
-  // the samples are never copied to a larger place while the emulator runs.
-  samples_.reserve(std::size_t{kSoundSampleRate} * kReservedSeconds);
+  runs_.clear();
+  samples_ = 0;
   open_ = write(error);
   return open_;
 }
@@ -23,8 +21,11 @@ bool SoundRecording::finish(std::string& error) {
 }
 
 bool SoundRecording::write(std::string& error) {
+  std::vector<int16_t> samples;
+  samples.reserve(static_cast<std::size_t>(samples_));
+  for (const SampleRun& r : runs_) samples.insert(samples.end(), r.count, static_cast<int16_t>(r.level));
   std::vector<uint8_t> file;
-  if (!encodeWav(samples_, kSoundSampleRate, file, error)) return false;
+  if (!encodeWav(samples, kSoundSampleRate, file, error)) return false;
   const FileOutcome written = replaceRegularFile(FileLocation::userPath(path_), file.data(), file.size());
   if (!written.ok) {
     error = "cannot write \"" + path_ + "\": " + written.reason;

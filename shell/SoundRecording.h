@@ -2,11 +2,14 @@
 
 // --record-sound: everything the sound boards made, kept as it comes and written at the
 // end as a mono 16-bit 44.1 kHz WAV file, through a temporary file renamed into place.
+// It is kept as runs of one level, as the mix gives it: silence costs next to nothing.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "machine/devices/sound/SampleIntegrator.h"
 
 namespace zx81 {
 
@@ -16,19 +19,21 @@ class SoundRecording {
   // known at start; false, with the reason, when it cannot.
   bool open(const std::string& path, std::string& error);
   bool isOpen() const { return open_; }
-  void append(const int16_t* samples, std::size_t count) {
-    samples_.insert(samples_.end(), samples, samples + count);
+  // Runs of levels within 16 bits.
+  void append(const std::vector<SampleRun>& runs) {
+    for (const SampleRun& r : runs) appendRun(runs_, r.level, r.count);
+    for (const SampleRun& r : runs) samples_ += r.count;
   }
-  std::size_t samples() const { return samples_.size(); }
+  std::size_t samples() const { return static_cast<std::size_t>(samples_); }
   // Replaces the file with the whole recording; false, with the reason, when it cannot.
   bool finish(std::string& error);
 
  private:
-  static constexpr std::size_t kReservedSeconds = 10 * 60;
   bool write(std::string& error);
   std::string path_;
   bool open_ = false;
-  std::vector<int16_t> samples_;
+  std::vector<SampleRun> runs_;
+  uint64_t samples_ = 0;
 };
 
 }  // namespace zx81

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sound/SoundMeasures.h"
@@ -31,7 +32,7 @@ struct Probe {
   Probe() { chip.advanceTo(0, out); }
   void set(int reg, uint8_t value) { chip.writeRegister(reg, value); }
   // Runs the given number of steps more and returns every sample completed so far.
-  const std::vector<int32_t>& run(uint64_t more) {
+  std::vector<int32_t> run(uint64_t more) {
     steps += more;
     chip.advanceTo(steps * chip.stepUnits(), out);
     return out.pending();
@@ -285,6 +286,41 @@ struct ReadBack {
   uint8_t written;
   uint8_t read;
 };
+
+struct Setting {
+  const char* name;
+  std::vector<std::pair<int, uint8_t>> registers;
+};
+
+TEST(Ay38912, RunningToALaterTimeAtOnceGivesWhatRunningStepByStepGives) {
+  // At once, the chip goes from event to event and leaves out what cannot change its
+  // output (noise shifts while a channel's tone is low, levels that stay); step by step
+  // nothing can be left out.
+  const Setting settings[] = {
+      {"tone and noise on one channel", {{2, 37}, {6, 3}, {7, 0x2D}, {9, 12}}},
+      {"noise alone (tone off)", {{6, 1}, {7, 0x37}, {8, 15}}},
+      {"two tones hearing noise, an envelope on the third", {{0, 200}, {2, 77}, {4, 5}, {6, 9}, {7, 0x24},
+                                                             {8, 10}, {9, 13}, {10, 0x10}, {11, 20}, {13, 14}}},
+      {"noise heard only through the envelope's channel", {{4, 150}, {6, 31}, {7, 0x1B}, {10, 0x10}, {11, 3}, {13, 10}}},
+  };
+  for (const Setting& setting : settings) {
+    Probe atOnce, stepByStep;
+    for (const auto& [reg, value] : setting.registers) {
+      atOnce.set(reg, value);
+      stepByStep.set(reg, value);
+    }
+    const std::vector<int32_t> a = atOnce.run(20000);
+    for (uint64_t step = 1; step <= 20000; ++step) {
+      stepByStep.chip.advanceTo(step * stepByStep.chip.stepUnits(), stepByStep.out);
+    }
+    stepByStep.steps = 20000;
+    EXPECT_EQ(a, stepByStep.out.pending()) << setting.name;
+    // And the noise register came to the same place: the next stretch agrees too.
+    atOnce.set(8, 15);
+    stepByStep.set(8, 15);
+    EXPECT_EQ(atOnce.run(4000), stepByStep.run(4000)) << setting.name;
+  }
+}
 
 TEST(Ay38912, RegistersReadBackWithTheirMissingBitsMasked) {
   const ReadBack table[] = {

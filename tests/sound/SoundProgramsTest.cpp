@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "host/HeadlessHost.h"
 #include "machine/devices/sound/AyBoard.h"
@@ -102,6 +103,42 @@ TEST(SoundPrograms, AScaleOnTheZonxPortsIsRecordedNoteByNote) {
   SoundRun run(SoundBoards{true, false, false, false}, 16);
   const auto s = run.play(fixture("zonxscale.bin"), 0x7000, 2.0);
   expectScale(s, ZonxBoard::kClockHz);
+}
+
+TEST(SoundPrograms, TwoBoardsAreMixedSampleBySampleAndEverySampleIsRecordedOnce) {
+  ZX81_REQUIRE_ROM();
+  // The same machine each time, the boards change nothing the processor sees: the ROM's
+  // SLOW-mode picture (the sync's buzz) with a tone and noise set on the chip beforehand.
+  const auto record = [](const SoundBoards& boards, uint64_t* expected) {
+    SoundRun run(boards, 16);
+    Zx81Machine& m = run.runner.machine;
+    for (const auto& [reg, value] : {std::pair<uint8_t, uint8_t>{0, 90}, {6, 7}, {7, 0x36}, {8, 13}}) {
+      m.writePort(0xCF, reg);
+      m.writePort(0x0F, value);
+    }
+    const std::vector<uint8_t> nothing{m.cpu.memory.bytes[m.cpu.regs.PC]};
+    auto samples = run.play(nothing, m.cpu.regs.PC, 1.0);
+    if (expected != nullptr) {
+      *expected = soundUnits(run.runner.machine.deviceClock()) / kSoundUnitsPerSample - run.firstSample;
+    }
+    return samples;
+  };
+  uint64_t expected = 0;
+  const auto both = record(SoundBoards{true, false, true, false}, &expected);
+  const auto zonx = record(SoundBoards{true, false, false, false}, nullptr);
+  const auto sync = record(SoundBoards{false, false, true, false}, nullptr);
+  // The run ends at a block point whose samples were already taken: none comes twice.
+  EXPECT_EQ(both.size(), expected);
+  ASSERT_EQ(zonx.size(), both.size());
+  ASSERT_EQ(sync.size(), both.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < both.size(); ++i) {
+    if (both[i] != std::clamp(zonx[i] + sync[i], -32768, 32767)) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  // Both boards were heard.
+  EXPECT_NE(*std::min_element(zonx.begin(), zonx.end()), *std::max_element(zonx.begin(), zonx.end()));
+  EXPECT_NE(*std::min_element(sync.begin(), sync.end()), *std::max_element(sync.begin(), sync.end()));
 }
 
 TEST(SoundPrograms, AScaleOnTheQuicksilvaAddressesIsRecordedNoteByNote) {

@@ -20,6 +20,8 @@ constexpr uint8_t kUsesEnvelope = 0x10;
 constexpr uint8_t kContinue = 8, kAttack = 4, kAlternate = 2, kHold = 1;
 
 constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+// The 17-bit register's sequence repeats after this many shifts.
+constexpr uint64_t kNoiseSequenceLength = (1u << 17) - 1;
 
 // Steps until a counter that wraps on reaching period next wraps.
 uint64_t stepsToWrap(uint32_t count, uint32_t period) {
@@ -63,6 +65,7 @@ void Ay38912::reset() {
   noiseCount_ = 0;
   noiseShiftRegister_ = 1;
   restartEnvelope();
+  derive();
   level_ = computeLevel();
 }
 
@@ -78,7 +81,29 @@ void Ay38912::writeRegister(int index, uint8_t value) {
   index &= 15;
   regs_[index] = value & kRegisterMasks[index];
   if (index == kEnvelopeShape) restartEnvelope();
+  derive();
   level_ = computeLevel();
+}
+
+void Ay38912::derive() {
+  for (int c = 0; c < 3; ++c) tonePeriods_[c] = tonePeriod(c);
+  noisePeriod_ = noisePeriodSteps();
+  envelopePeriod_ = envelopePeriodSteps();
+  const uint8_t mixer = regs_[kMixer];
+  toneEvents_ = 0;
+  noiseHearers_ = 0;
+  noiseAlwaysOpen_ = false;
+  envelopeEvents_ = false;
+  for (int c = 0; c < 3; ++c) {
+    if (!channelCanSound(c)) continue;
+    const bool tone = !(mixer & (1u << c));
+    if (tone) toneEvents_ |= static_cast<uint8_t>(1u << c);
+    if (!(mixer & (8u << c))) {
+      noiseHearers_ |= static_cast<uint8_t>(1u << c);
+      if (!tone) noiseAlwaysOpen_ = true;
+    }
+    if (regs_[8 + c] & kUsesEnvelope) envelopeEvents_ = true;
+  }
 }
 
 uint32_t Ay38912::tonePeriod(int channel) const {
@@ -130,39 +155,40 @@ void Ay38912::stepEnvelope(uint64_t steps) {
   }
 }
 
-uint64_t Ay38912::stepsToNextEvent() const {
-  const uint8_t mixer = regs_[kMixer];
+// The event loop's steps, inlined into it.
+[[gnu::always_inline]] inline uint64_t Ay38912::stepsToNextEvent() const {
   uint64_t next = kNever;
-  bool noiseHeard = false;
-  bool envelopeHeard = false;
   for (int c = 0; c < 3; ++c) {
-    if (!channelCanSound(c)) continue;
-    if (!(mixer & (1u << c))) next = std::min(next, stepsToWrap(tones_[c].count, tonePeriod(c)));
-    if (!(mixer & (8u << c))) noiseHeard = true;
-    if (regs_[8 + c] & kUsesEnvelope) envelopeHeard = true;
+    if (toneEvents_ & (1u << c)) next = std::min(next, stepsToWrap(tones_[c].count, tonePeriods_[c]));
   }
-  if (noiseHeard) next = std::min(next, stepsToWrap(noiseCount_, noisePeriodSteps()));
-  if (envelopeHeard && !envelopeHolding_) {
-    next = std::min(next, stepsToWrap(envelopeCount_, envelopePeriodSteps()));
-  }
+  // A noise shift changes the output only through a channel whose tone is high (or off);
+  // while every such tone is low, the next event is a tone edge, and the shifts on the way
+  // are made there.
+  bool noiseOpen = noiseAlwaysOpen_;
+  for (int c = 0; c < 3 && !noiseOpen; ++c) noiseOpen = (noiseHearers_ & (1u << c)) && tones_[c].high;
+  if (noiseOpen) next = std::min(next, stepsToWrap(noiseCount_, noisePeriod_));
+  if (envelopeEvents_ && !envelopeHolding_) next = std::min(next, stepsToWrap(envelopeCount_, envelopePeriod_));
   return next;
 }
 
-void Ay38912::runSteps(uint64_t steps) {
+[[gnu::always_inline]] inline void Ay38912::runSteps(uint64_t steps) {
   for (int c = 0; c < 3; ++c) {
-    if (advanceCounter(tones_[c].count, tonePeriod(c), steps) & 1) tones_[c].high = !tones_[c].high;
+    if (advanceCounter(tones_[c].count, tonePeriods_[c], steps) & 1) tones_[c].high = !tones_[c].high;
   }
-  // Between events the noise is heard by no channel, so its sequence need not move on.
-  if (advanceCounter(noiseCount_, noisePeriodSteps(), steps) == 1) {
+  // While no channel hears the noise its sequence need not move on; while one may, every
+  // shift is made (no more than one an event had each its own).
+  uint64_t shifts = advanceCounter(noiseCount_, noisePeriod_, steps);
+  if (noiseHearers_ == 0 && shifts > 1) shifts = 0;
+  for (shifts %= kNoiseSequenceLength; shifts > 0; --shifts) {
     const uint32_t r = noiseShiftRegister_;
     noiseShiftRegister_ = (r >> 1) | (((r ^ (r >> 3)) & 1) << 16);
   }
-  if (const uint64_t wraps = advanceCounter(envelopeCount_, envelopePeriodSteps(), steps)) {
+  if (const uint64_t wraps = advanceCounter(envelopeCount_, envelopePeriod_, steps)) {
     stepEnvelope(wraps);
   }
 }
 
-int32_t Ay38912::computeLevel() const {
+[[gnu::always_inline]] inline int32_t Ay38912::computeLevel() const {
   const uint8_t mixer = regs_[kMixer];
   const bool noiseHigh = (noiseShiftRegister_ & 1) != 0;
   int32_t sum = 0;
@@ -192,10 +218,15 @@ void Ay38912::advanceTo(uint64_t until, SampleIntegrator& out) {
       steps = span / stepUnits_ + 1;
     }
     const uint64_t at = nextStep_ + (steps - 1) * stepUnits_;
-    out.hold(level_, at);
     runSteps(steps);
     nextStep_ = at + stepUnits_;
-    level_ = computeLevel();
+    // The output holds its level through an event that leaves it as it was (a noise shift
+    // while the gate is closed, say): only a change is handed on.
+    const int32_t level = computeLevel();
+    if (level != level_) {
+      out.hold(level_, at);
+      level_ = level;
+    }
   }
   out.hold(level_, until);
   lastUntil_ = until;
@@ -260,6 +291,7 @@ bool Ay38912::loadState(const uint8_t* data, std::size_t size) {
   envelopeLevel_ = envelopeLevel;
   phaseIntoStep_ = phase;
   timeBaseSet_ = false;
+  derive();
   level_ = computeLevel();
   return true;
 }

@@ -85,6 +85,8 @@ class Ay38912 {
   uint64_t stepsToNextEvent() const;
   void runSteps(uint64_t steps);
   int32_t computeLevel() const;
+  // What the event loop reads, worked out again at each register write.
+  void derive();
 
   uint32_t clockHz_;
   uint64_t stepUnits_;
@@ -101,6 +103,13 @@ class Ay38912 {
   bool envelopeHolding_ = false;
   uint8_t envelopeLevel_ = 0;
   int32_t level_ = 0;
+  std::array<uint32_t, 3> tonePeriods_{1, 1, 1};
+  uint32_t noisePeriod_ = 2;
+  uint32_t envelopePeriod_ = 2;
+  uint8_t toneEvents_ = 0;  // channels whose tone edges change the output
+  uint8_t noiseHearers_ = 0;  // channels that sound and have the noise on
+  bool noiseAlwaysOpen_ = false;  // one of them has its tone off
+  bool envelopeEvents_ = false;
 
   bool timeBaseSet_ = false;
   uint64_t nextStep_ = 0;        // time of the next internal step

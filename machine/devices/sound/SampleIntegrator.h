@@ -7,6 +7,10 @@
 //
 // Time is counted in units fine enough that a T-state, a 44.1 kHz sample and the AY's
 // internal step at 1.625 or 1.6 MHz are all whole numbers of them.
+//
+// Completed samples are kept as runs of one level: a board that holds still (silence, or
+// a tone between its edges) makes one run rather than thousands of equal samples, which
+// the mix and the recording then carry as they are.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +27,20 @@ inline constexpr uint64_t kSoundUnitsPerSample = 3250000 * kSoundUnitsPerTState 
 static_assert(kSoundUnitsPerSample * kSoundSampleRate == 3250000 * kSoundUnitsPerTState);
 
 inline constexpr uint64_t soundUnits(TState t) { return t * kSoundUnitsPerTState; }
+
+struct SampleRun {
+  int32_t level;
+  uint64_t count;
+};
+
+// Appends count samples of level, as a longer last run when it has that level.
+inline void appendRun(std::vector<SampleRun>& runs, int32_t level, uint64_t count) {
+  if (!runs.empty() && runs.back().level == level) {
+    runs.back().count += count;
+  } else {
+    runs.push_back({level, count});
+  }
+}
 
 class SampleIntegrator {
  public:
@@ -47,10 +65,11 @@ class SampleIntegrator {
       return;
     }
     area_ += int64_t{level} * static_cast<int64_t>(sampleEnd_ - position_);
-    pending_.push_back(static_cast<int32_t>(meanOver(area_)));
-    // The samples held whole at level, filled as one run.
+    appendRun(runs_, static_cast<int32_t>(meanOver(area_)), 1);
+    // The samples held whole at level.
     const uint64_t whole = (until - sampleEnd_) / unitsPerSample_;
-    if (whole > 0) pending_.insert(pending_.end(), whole, level);
+    if (whole > 0) appendRun(runs_, level, whole);
+    pendingCount_ += 1 + whole;
     const uint64_t start = sampleEnd_ + whole * unitsPerSample_;
     sampleEnd_ = start + unitsPerSample_;
     area_ = int64_t{level} * static_cast<int64_t>(until - start);
@@ -61,7 +80,7 @@ class SampleIntegrator {
   void setListening(bool on) {
     if (on == listening_) return;
     listening_ = on;
-    pending_.clear();
+    clearPending();
     area_ = 0;
     firstPending_ = position_ / unitsPerSample_;
     sampleEnd_ = (firstPending_ + 1) * unitsPerSample_;
@@ -73,7 +92,7 @@ class SampleIntegrator {
   void restartAt(uint64_t position) {
     position_ = position;
     area_ = 0;
-    pending_.clear();
+    clearPending();
     firstPending_ = position / unitsPerSample_;
     sampleEnd_ = (firstPending_ + 1) * unitsPerSample_;
   }
@@ -82,16 +101,29 @@ class SampleIntegrator {
   uint64_t unitsPerSample() const { return unitsPerSample_; }
   // The index of the first pending sample (sample n spans [n, n + 1) × unitsPerSample).
   uint64_t firstPending() const { return firstPending_; }
-  const std::vector<int32_t>& pending() const { return pending_; }
+  // The completed samples not yet taken, as runs from firstPending on.
+  const std::vector<SampleRun>& pendingRuns() const { return runs_; }
+  uint64_t pendingCount() const { return pendingCount_; }
+  // The same, one value a sample.
+  std::vector<int32_t> pending() const {
+    std::vector<int32_t> samples;
+    samples.reserve(pendingCount_);
+    for (const SampleRun& r : runs_) samples.insert(samples.end(), r.count, r.level);
+    return samples;
+  }
   // Drops the first count pending samples, once they have been taken.
-  void discard(std::size_t count) {
-    if (count >= pending_.size()) {
-      firstPending_ += pending_.size();
-      pending_.clear();
-    } else {
-      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
-      firstPending_ += count;
+  void discard(uint64_t count) {
+    if (count >= pendingCount_) {
+      firstPending_ += pendingCount_;
+      clearPending();
+      return;
     }
+    firstPending_ += count;
+    pendingCount_ -= count;
+    std::size_t whole = 0;
+    while (count >= runs_[whole].count) count -= runs_[whole++].count;
+    runs_[whole].count -= count;
+    runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(whole));
   }
 
  private:
@@ -107,7 +139,13 @@ class SampleIntegrator {
   int64_t area_ = 0;
   bool listening_ = true;
   uint64_t firstPending_ = 0;
-  std::vector<int32_t> pending_;
+  std::vector<SampleRun> runs_;
+  uint64_t pendingCount_ = 0;
+
+  void clearPending() {
+    runs_.clear();
+    pendingCount_ = 0;
+  }
 };
 
 // A device whose signal the machine's sound output mixes.
