@@ -141,7 +141,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       ->check(CLI::IsMember({"pal", "ntsc"}))
       ->capture_default_str();
   std::string joystick = "none";
-  app.add_option("--joystick", joystick,
+  CLI::Option* joystickOption = app.add_option("--joystick", joystick,
                  "none, cursor (the cursor keys, right Ctrl and game controllers press 5 6 7 "
                  "8 and 0) or kempston (they drive a Kempston interface at port 0x1F)")
       ->type_name("MODE")
@@ -153,17 +153,17 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       ->type_name("KB")
       ->check(ramSizeProblem);
   std::string udg = "none";
-  app.add_option("--udg", udg,
+  CLI::Option* udgOption = app.add_option("--udg", udg,
                  "character board: none (patterns from the ROM or from RAM at 0x2000-0x3FFF "
                  "by I, WRX hi-res from I=0x40 up) or chr128 (the CHR$128 board: 128 patterns of "
                  "your own)")
       ->type_name("BOARD")
       ->check(CLI::IsMember({"none", "chr128"}))
       ->capture_default_str();
-  app.add_flag("--chroma", options.emulator.devices.chroma81,
+  CLI::Option* chromaOption = app.add_flag("--chroma", options.emulator.devices.chroma81,
                "fit the Chroma 81 colour interface (port 0x7FEF; needs --ram 16 or more)");
   std::string sound;
-  app.add_option("--sound", sound,
+  CLI::Option* soundOption = app.add_option("--sound", sound,
                  "sound boards fitted, separated by commas: zonx (ports 0xCF/0x0F), quicksilva "
                  "(0x7FFF/0x7FFE), sync (the ZX81's own sync signal), tape (the tape as the "
                  "ZX81 reads it), none (default: zonx)")
@@ -293,8 +293,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   options.emulator.cpuMode = *parseCpuMode(cpu);
   options.emulator.tv = tv == "ntsc" ? TvStandard::Ntsc : TvStandard::Pal;
   if (!snapshot.empty() || snapshotOption->count() > 0) {
+    const bool addOnsGiven = joystickOption->count() > 0 || udgOption->count() > 0 || chromaOption->count() > 0 ||
+                             soundOption->count() > 0 || printerOption->count() > 0 ||
+                             printerTextOption->count() > 0;
     if (const auto code = takeSnapshotOption(snapshot, !ram.empty(), cpuOption->count() > 0, tvOption->count() > 0,
-                                             options.emulator, err)) {
+                                             addOnsGiven, options.emulator, err)) {
       return code;
     }
   }

@@ -46,7 +46,7 @@ bool readSnapshotFile(const std::string& path, SnapshotFile& file, std::string& 
 }
 
 std::optional<int> takeSnapshotOption(const std::string& path, bool ramGiven, bool cpuGiven, bool tvGiven,
-                                      EmulatorOptions& options, std::ostream& err) {
+                                      bool addOnsGiven, EmulatorOptions& options, std::ostream& err) {
   auto file = std::make_shared<SnapshotFile>();
   std::string error;
   SnapshotShape shape;
@@ -58,6 +58,14 @@ std::optional<int> takeSnapshotOption(const std::string& path, bool ramGiven, bo
   fitDevices(fitted, options.devices);
   std::vector<std::string> names;
   for (const auto& d : fitted.all()) names.emplace_back(d->name());
+  // With no add-on named on the command line the snapshot's are fitted, but for the
+  // printer, whose paper needs a place the command line gives.
+  DeviceOptions snapshots;
+  if (names != shape.devices && !addOnsGiven && deviceOptionsFor(shape.devices, snapshots) &&
+      !snapshots.zxPrinter) {
+    options.devices = snapshots;
+    names = shape.devices;
+  }
   if (names != shape.devices) {
     SnapshotShape here = shape;
     here.devices = names;

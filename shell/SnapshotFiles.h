@@ -25,7 +25,7 @@ bool readSnapshotFile(const std::string& path, SnapshotFile& file, std::string& 
 // saying so on err when they differ; add-ons must be the ones the command line fits.
 // Returns the exit code (2) when the snapshot cannot be used, nullopt when the run goes on.
 std::optional<int> takeSnapshotOption(const std::string& path, bool ramGiven, bool cpuGiven, bool tvGiven,
-                                      EmulatorOptions& options, std::ostream& err);
+                                      bool addOnsGiven, EmulatorOptions& options, std::ostream& err);
 
 // Opens again the tape a snapshot had in its deck.
 std::shared_ptr<const Tape> openSnapshotTape(const std::string& name, std::string& error);

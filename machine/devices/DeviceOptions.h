@@ -4,6 +4,9 @@
 // add-on, read by fitDevices (FitDevices.cpp), the one place that builds the list. The
 // defaults are the machine the user gets without asking.
 
+#include <string>
+#include <vector>
+
 #include "machine/devices/Devices.h"
 #include "machine/devices/sound/SoundBoards.h"
 
@@ -22,5 +25,9 @@ struct DeviceOptions {
 
 // Replaces what devices holds with the add-ons the options ask for.
 void fitDevices(Devices& devices, const DeviceOptions& options);
+
+// The options that fit the add-ons named (Device::name, as a snapshot lists them), none
+// besides; false when a name is not one of them.
+bool deviceOptionsFor(const std::vector<std::string>& names, DeviceOptions& options);
 
 }  // namespace zx81

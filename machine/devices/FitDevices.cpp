@@ -20,4 +20,28 @@ void fitDevices(Devices& devices, const DeviceOptions& options) {
   fitSoundBoards(devices, options.sound);
 }
 
+bool deviceOptionsFor(const std::vector<std::string>& names, DeviceOptions& options) {
+  DeviceOptions found;
+  found.sound = SoundBoards{false, false, false, false};
+  for (const std::string& name : names) {
+    if (name == "kempston") found.kempstonJoystick = true;
+    else if (name == "zx-printer") found.zxPrinter = true;
+    else if (name == "chr128") found.characterBoard = CharacterBoard::Chr128;
+    else if (name == "chroma81") found.chroma81 = true;
+    else if (name == "zonx") found.sound.zonx = true;
+    else if (name == "quicksilva") found.sound.quicksilva = true;
+    else if (name == "sync") found.sound.sync = true;
+    else if (name == "tape") found.sound.tape = true;
+    else return false;
+  }
+  // The names must be what fitting these options gives, in its order.
+  Devices fitted;
+  fitDevices(fitted, found);
+  std::vector<std::string> fittedNames;
+  for (const auto& d : fitted.all()) fittedNames.emplace_back(d->name());
+  if (fittedNames != names) return false;
+  options = found;
+  return true;
+}
+
 }  // namespace zx81

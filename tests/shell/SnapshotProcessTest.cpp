@@ -125,6 +125,50 @@ TEST(SnapshotProcess, TheSnapshotsMachineWinsOverRamAndCpuAndSaysSo) {
   EXPECT_EQ(quiet.err, "");
 }
 
+// Add-ons: the snapshot's when the command line names none; refused when it names others,
+// and for the printer, whose paper only the command line can place.
+TEST(SnapshotProcess, TheSnapshotsAddOnsAreFittedUnlessTheCommandLineNamesOthers) {
+  ZX81_REQUIRE_ROM();
+  struct Case {
+    std::string taken;     // add-on options of the run that saves
+    std::string restored;  // and of the run that restores
+    bool runs;
+  };
+  const std::string paper = tempPath("addons-paper.png");
+  const Case cases[] = {
+      {"--sound none", "", true},                   // not the default ZonX: taken as saved
+      {"--sound sync --chroma --joystick kempston", "", true},
+      {"--sound none", "--sound zonx", false},      // named otherwise: refused
+      {"--sound none", "--sound none", true},
+      {"--sound none --printer " + paper, "", false},  // a printer needs its paper
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken + " / " + c.restored);
+    const std::string snap = tempPath("addons-" + std::to_string(n) + ".z81snap");
+    const std::string again = tempPath("addons-again-" + std::to_string(n++) + ".z81snap");
+    ASSERT_EQ(runEmulator(romArgument() + c.taken + " --run-for 1 --snapshot-save " + snap).exitCode, 0);
+    const ProcessRun run = runEmulator(romArgument() + c.restored + " --snapshot " + snap +
+                                       " --run-for 0.2 --snapshot-save " + again);
+    if (!c.runs) {
+      EXPECT_EQ(run.exitCode, 2) << run.err;
+      EXPECT_NE(run.err.find("fit the same add-ons"), std::string::npos) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The machine saved again has the add-ons it was restored with.
+    const std::vector<uint8_t> before = test::readBytes(snap), after = test::readBytes(again);
+    SnapshotFile first, second;
+    std::string error;
+    ASSERT_TRUE(decodeSnapshot(before.data(), before.size(), first, error)) << error;
+    ASSERT_TRUE(decodeSnapshot(after.data(), after.size(), second, error)) << error;
+    ASSERT_NE(first.find("shape"), nullptr);
+    ASSERT_NE(second.find("shape"), nullptr);
+    EXPECT_EQ(first.find("shape")->bytes, second.find("shape")->bytes);
+  }
+}
+
 TEST(SnapshotProcess, AnEmptySnapshotNameIsRefused) {
   for (const char* option : {"--snapshot-save ''", "--snapshot ''"}) {
     const ProcessRun run = runEmulator(std::string("--headless --run-for 0.1 ") + option);
