@@ -55,8 +55,6 @@ class SoundOutput {
   // this small covers. Normally it runs ahead of the clock and waits.
   static constexpr uint64_t kLateMicros = 15000;
   uint64_t holdUps() const { return holdUps_; }
-  // The most the emulator was behind its time (microseconds).
-  uint64_t mostLate() const { return mostLate_; }
 
  private:
   void take(TState now);
