@@ -9,6 +9,9 @@ namespace zx81 {
 bool SoundRecording::open(const std::string& path, std::string& error) {
   path_ = path;
   runs_.clear();
+  // Room for a minute of runs a sample long at once; the pages are only taken as runs
+  // reach them.
+  runs_.reserve(std::size_t{kSoundSampleRate} * 60);
   samples_ = 0;
   open_ = write(error);
   return open_;
@@ -23,7 +26,7 @@ bool SoundRecording::finish(std::string& error) {
 bool SoundRecording::write(std::string& error) {
   std::vector<int16_t> samples;
   samples.reserve(static_cast<std::size_t>(samples_));
-  for (const SampleRun& r : runs_) samples.insert(samples.end(), r.count, static_cast<int16_t>(r.level));
+  for (const Run& r : runs_) samples.insert(samples.end(), r.count, r.level);
   std::vector<uint8_t> file;
   if (!encodeWav(samples, kSoundSampleRate, file, error)) return false;
   const FileOutcome written = replaceRegularFile(FileLocation::userPath(path_), file.data(), file.size());
