@@ -42,8 +42,7 @@ uint64_t nanosecondsSinceStart() {
 
 uint16_t tickAt(uint64_t nanoseconds) {
   // ticks = seconds * 15,625 / 768: a tick every 49.152 ms.
-  return static_cast<uint16_t>(static_cast<unsigned __int128>(nanoseconds) * 15625u /
-                               (768ull * 1000000000ull));
+  return static_cast<uint16_t>(nanoseconds / (kTickMicroseconds * 1000));
 }
 
 uint16_t monotonicTick() { return tickAt(nanosecondsSinceStart()); }

@@ -117,9 +117,10 @@ class Host {
 
 // The tick of a monotonic clock since the first call: 15,625 / 768 a second.
 uint16_t monotonicTick();
+// The time from one tick to the next: 768 scan lines of 64 us.
+inline constexpr uint64_t kTickMicroseconds = 49152;
 // The tick count (low 16 bits) that many nanoseconds after the clock's start.
 uint16_t tickAt(uint64_t nanoseconds);
-inline constexpr uint64_t kTickMicroseconds = 49152;
 // A wait for the tick after lastTick to come ended at the given readClock time seeing
 // tick: how long after that tick came (more than a tick when some were missed). For a
 // host whose clock and tick are the monotonic ones above, which start together.
