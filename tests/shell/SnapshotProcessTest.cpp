@@ -22,6 +22,24 @@ std::string blocks(int n) { return std::to_string(n * 256.0 / 15625.0); }
 
 std::string romArgument() { return "--headless --rom " + quote(sharedRom()) + " "; }
 
+// The shape section of a snapshot file (RAM, processor, add-ons); empty, with a failure,
+// when the file cannot be read as a snapshot with one.
+std::vector<uint8_t> shapeOf(const std::string& path) {
+  const std::vector<uint8_t> bytes = test::readBytes(path);
+  SnapshotFile file;
+  std::string error;
+  if (!decodeSnapshot(bytes.data(), bytes.size(), file, error)) {
+    ADD_FAILURE() << path << ": " << error;
+    return {};
+  }
+  const SnapshotSection* shape = file.find("shape");
+  if (shape == nullptr) {
+    ADD_FAILURE() << path << " has no shape section";
+    return {};
+  }
+  return shape->bytes;
+}
+
 TEST(SnapshotProcess, ARunFromASavedSnapshotEndsWhereTheWholeRunEnds) {
   ZX81_REQUIRE_ROM();
   const std::string mid = tempPath("process-mid.z81snap");
@@ -110,14 +128,10 @@ TEST(SnapshotProcess, TheSnapshotsMachineWinsOverRamAndCpuAndSaysSo) {
   EXPECT_NE(run.err.find("--ram 16 is not used"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("--cpu strict is not used"), std::string::npos) << run.err;
   // The saved shape: 1K, full.
-  const std::vector<uint8_t> bytes = test::readBytes(after);
-  SnapshotFile file;
-  std::string error;
-  ASSERT_TRUE(decodeSnapshot(bytes.data(), bytes.size(), file, error)) << error;
-  const SnapshotSection* shape = file.find("shape");
-  ASSERT_NE(shape, nullptr);
-  EXPECT_EQ(shape->bytes[0], 1);
-  EXPECT_EQ(shape->bytes[2], 1);
+  const std::vector<uint8_t> shape = shapeOf(after);
+  ASSERT_GE(shape.size(), 3u);
+  EXPECT_EQ(shape[0], 1);
+  EXPECT_EQ(shape[2], 1);
 
   // Without --ram or --cpu nothing is said.
   const ProcessRun quiet = runEmulator(romArgument() + "--snapshot " + small + " --run-for 0.2");
@@ -158,14 +172,9 @@ TEST(SnapshotProcess, TheSnapshotsAddOnsAreFittedUnlessTheCommandLineNamesOthers
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     // The machine saved again has the add-ons it was restored with.
-    const std::vector<uint8_t> before = test::readBytes(snap), after = test::readBytes(again);
-    SnapshotFile first, second;
-    std::string error;
-    ASSERT_TRUE(decodeSnapshot(before.data(), before.size(), first, error)) << error;
-    ASSERT_TRUE(decodeSnapshot(after.data(), after.size(), second, error)) << error;
-    ASSERT_NE(first.find("shape"), nullptr);
-    ASSERT_NE(second.find("shape"), nullptr);
-    EXPECT_EQ(first.find("shape")->bytes, second.find("shape")->bytes);
+    const std::vector<uint8_t> first = shapeOf(snap);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(shapeOf(again), first);
   }
 }
 
