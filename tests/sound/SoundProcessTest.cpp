@@ -145,13 +145,18 @@ struct WindowSound {
 
 // Ten paced seconds of the ROM's cursor in a window under Xvfb, the sync sound written by
 // SDL's disk driver; the figures the emulator reports at the end.
-WindowSound playTenSecondsInAWindow() {
+WindowSound playTenSecondsInAWindow(int attempt) {
   const std::string raw = tempPath("disk-audio.raw");
-  const int display = 100 + static_cast<int>(getpid()) % 5000;
-  const ProcessRun run = runEmulator(
-      "--paced --rom " + quote(sharedRom()) + " --run-for 10 --sound sync",
-      "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + quote(raw) + " xvfb-run -n " + std::to_string(display) +
-          " -s '-screen 0 1024x768x24' ");
+  // A display number from the process id, another for each attempt, and another again when
+  // a server (another test's, or the last attempt's) still holds it.
+  ProcessRun run;
+  for (int tried = 0; tried < 3; ++tried) {
+    const int display = 100 + (static_cast<int>(getpid()) + (attempt * 3 + tried) * 131) % 5000;
+    run = runEmulator("--paced --rom " + quote(sharedRom()) + " --run-for 10 --sound sync",
+                      "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + quote(raw) + " xvfb-run -n " +
+                          std::to_string(display) + " -s '-screen 0 1024x768x24' ");
+    if (run.err.find("Xvfb failed to start") == std::string::npos) break;
+  }
   WindowSound result;
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::regex figures(
@@ -183,7 +188,7 @@ TEST(SoundProcess, TheWindowPlaysTenPacedSecondsThroughTheDiskDriverWithoutUnder
   // (SoundWindowAlone), where they count.
   const char* alone = std::getenv("ZX81_SOUND_WINDOW_ALONE");
   if (alone == nullptr || std::string(alone) != "1") {
-    playTenSecondsInAWindow();
+    playTenSecondsInAWindow(0);
     return;
   }
   // Even alone, a host may stop the emulator for longer than 48 ms of sound lasts (a
@@ -191,7 +196,7 @@ TEST(SoundProcess, TheWindowPlaysTenPacedSecondsThroughTheDiskDriverWithoutUnder
   // gap it cannot put down to one is a fault, and a run without any must have no gap.
   constexpr int kAttempts = 3;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    const WindowSound sound = playTenSecondsInAWindow();
+    const WindowSound sound = playTenSecondsInAWindow(attempt);
     if (HasFailure()) return;
     EXPECT_LE(sound.underruns, sound.holdUps) << "a gap while the emulator kept the queue fed";
     if (sound.holdUps == 0) {
