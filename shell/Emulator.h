@@ -25,6 +25,7 @@ namespace zx81 {
 struct EmulatorOptions {
   std::string romPath = "Zx81.Rom";
   std::optional<std::string> programName;
+  bool programIsText = false;  // --program-text: PROGRAM is a listing whatever its name
   bool paced = false;
   uint64_t runForLines = 0;    // 0: until Escape
   std::string screenshotPath;  // empty: none
