@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/Emulator.h"
+#include "shell/ListingPaste.h"
 
 namespace zx81 {
 
@@ -29,7 +30,12 @@ std::string listed(const std::string& text) {
 void Emulator::advancePaste() {
   if (const std::string text = host_.takePastedText(); !text.empty()) {
     std::string skipped;
-    const std::vector<KeyStroke> strokes = pastedStrokes(text, skipped);
+    std::vector<std::string> refusals;
+    std::vector<KeyStroke> strokes = pastedProgramStrokes(machine_, text, refusals);
+    for (const std::string& refusal : refusals) {
+      std::fprintf(stderr, "zx81: paste: %s (left out)\n", refusal.c_str());
+    }
+    if (strokes.empty() && refusals.empty()) strokes = pastedTextStrokes(text, skipped);
     if (!skipped.empty()) {
       std::fprintf(stderr, "zx81: paste: left out %zu character%s the ZX81 has no key for: %s\n",
                    skipped.size(), skipped.size() == 1 ? "" : "s", listed(skipped).c_str());
