@@ -218,7 +218,8 @@ TEST(BasicText, ProgramFileOfAListingRunsAfterLoad) {
   runner.runFrames(100);
   runner.type("r\n");
   runner.runFrames(100);
-  EXPECT_NE(runner.screen().find("7#14#21#<>8"), std::string::npos) << runner.screen();
+  // The screen reader writes the pound sign as `.
+  EXPECT_NE(runner.screen().find("7`14`21`<>8"), std::string::npos) << runner.screen();
   EXPECT_EQ(programAreaOf(runner.machine), listing.programArea());
 }
 
