@@ -116,6 +116,7 @@ bool comesBack(const std::string& text, const std::vector<uint8_t>& content, Rom
 
 // The text of a line's content that tokenises back to it, or false when none does.
 bool lineText(const std::vector<uint8_t>& content, RomNumbers& numbers, std::string& text) {
+  if (content.size() < 2) return false;  // a number alone would delete the line
   std::set<std::size_t> marks;
   std::vector<uint8_t> tokenised;
   text = contentText(content, marks);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <iterator>
 
 #include "machine/basic/BasicLister.h"
@@ -119,6 +120,54 @@ TEST(BasicText, NumbersTypedIntoTheRomComeBackBitForBit) {
             "  50 PRINT 123456789-1E-5,1E38\n"
             "  60 PRINT \"0.1\";.7 AND 3 OR 2\n");
   expectRoundTrip(area, *numbers, "typed");
+}
+
+// Any bytes in lines, and texts made of the listing's own pieces, list to a text that
+// tokenises back to the same program area: the fallbacks (forms given, raw lines, the raw
+// tail) catch whatever the plain form would lose.
+TEST(BasicText, RandomProgramsComeBackByteForByte) {
+  ZX81_REQUIRE_ROM();
+  auto numbers = romNumbers();
+  std::mt19937 random(27);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 150; ++round) {
+    std::vector<uint8_t> area;
+    for (int line = 0, number = pick(3); line < 1 + pick(6); ++line, number += 1 + pick(2000)) {
+      std::vector<uint8_t> content;
+      const int length = pick(30);
+      if (pick(2)) content.push_back(static_cast<uint8_t>(0xE1 + pick(31)));
+      for (int i = 0; i < length; ++i) content.push_back(static_cast<uint8_t>(pick(4) ? pick(64) : pick(256)));
+      content.push_back(kNewline);
+      area.push_back(static_cast<uint8_t>(number >> 8));
+      area.push_back(static_cast<uint8_t>(number & 0xFF));
+      area.push_back(static_cast<uint8_t>(content.size()));
+      area.push_back(0);
+      area.insert(area.end(), content.begin(), content.end());
+    }
+    for (int i = pick(4); i > 0; --i) area.push_back(static_cast<uint8_t>(pick(256)));
+    expectRoundTrip(area, *numbers, "random bytes, round " + std::to_string(round));
+  }
+  const std::vector<std::string> pieces = {
+      "A", "B1", " ", "  ", "1", "23", ".5", "1E3", "7E-2", "\"X Y\"", "\"\"\"\"", "+", "*", "(", ")",
+      ",", ";", "=", "<>", "<=", "**", " TO ", " STEP ", " AND ", " OR ", "INT ", "RND", "PI",
+      "INKEY$", "CHR$ ", "NOT ", "\\::", "%A", "#", "\\{C3}", "AT ", "TAB ", "TOTAL", "ATN ",
+      " THEN PRINT ", " THEN STOP"};
+  const std::vector<std::string> starts = {"PRINT ", "LET ", "IF ", "REM ", "GOTO ", "FOR ", "RAND ",
+                                           "POKE ", "PLOT ", "STOP", "CLS"};
+  int accepted = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (int line = 1; line <= 1 + pick(4); ++line) {
+      text += std::to_string(line * 10) + " " + starts[static_cast<std::size_t>(pick(static_cast<int>(starts.size())))];
+      for (int i = pick(8); i > 0; --i) text += pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))];
+      text += "\n";
+    }
+    const Listing listing = tokeniseListing(text, *numbers);
+    if (listing.problem) continue;
+    ++accepted;
+    expectRoundTrip(listing.programArea(), *numbers, text);
+  }
+  EXPECT_GT(accepted, 100);
 }
 
 TEST(BasicText, HiddenFormsThatDifferFromTheDigitsAreKept) {
