@@ -95,6 +95,32 @@ TEST(BasicText, FroggingListsAsTheRomShowsIt) {
   EXPECT_NE(text.find(" 210 STOP\n"), std::string::npos) << text;
 }
 
+// The lister's spacing is the ROM's: lines typed into the ROM, as its LIST shows them on the
+// screen, are the text the lister writes (the ROM's cursor after the current line's number
+// read as a space).
+TEST(BasicText, ListsWithTheSpacesTheRomsListPrints) {
+  ZX81_REQUIRE_ROM();
+  test::MachineRunner runner;
+  runner.runFrames(150);
+  for (const char* line : {"10ua^tb^wc^3g20\n", "20fn=1^42^e3\n", "30p2^h3;a^2b^r1\n",
+                           "40la^u=\"^q\"\n", "50^a\n", "60ua^y2^3^a\n", "70p a;b,,c\n", "80r\n"}) {
+    runner.type(line);
+  }
+  runner.runFrames(150);
+  auto numbers = romNumbers();
+  const std::string text = listProgramArea(programAreaOf(runner.machine), *numbers);
+  std::vector<std::string> screen = runner.screenText();
+  std::string shown;
+  for (int row = 0; row < 8; ++row) {
+    std::string line = screen[static_cast<std::size_t>(row)];
+    if (line.size() > 4) line[4] = ' ';
+    shown += line + "\n";
+  }
+  EXPECT_EQ(text, shown);
+  EXPECT_NE(text.find("  40 LET A$=\"\"\"\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  70 PRINT  A;B,,C\n"), std::string::npos) << text;
+}
+
 // Numbers typed into the ROM are stored with the ROM's own forms: the listing shows only
 // their digits (no escape), and tokenising it gives the same bytes, so the conversion here
 // is the ROM's bit for bit.
