@@ -54,9 +54,17 @@ std::string contentText(const std::vector<uint8_t>& content, const std::set<std:
   bool trailingSpaceLast = false;
   const std::size_t end = content.size() - 1;
   const bool rem = end > 0 && content[0] == kRem;
+  // A REM that holds mostly codes other than characters is machine code: all in hex.
+  std::size_t others = 0;
+  for (std::size_t i = 1; rem && i < end; ++i) others += isCharacter(content[i]) ? 0 : 1;
+  const bool machineCode = rem && others * 2 > end;
   for (std::size_t i = 0; i < end; ++i) {
     const uint8_t code = content[i];
     trailingSpaceLast = false;
+    if (machineCode && i > 0) {
+      line.raw(hexByte(code));
+      continue;
+    }
     if ((rem && i > 0) || inString) {
       if (inString && code == kQuote) {
         line.text("\"");
