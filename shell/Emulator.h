@@ -25,7 +25,6 @@ namespace zx81 {
 struct EmulatorOptions {
   std::string romPath = "Zx81.Rom";
   std::optional<std::string> programName;
-  bool programIsText = false;  // --program-text: PROGRAM is a listing whatever its name
   bool paced = false;
   uint64_t runForLines = 0;    // 0: until Escape
   std::string screenshotPath;  // empty: none
@@ -39,6 +38,7 @@ struct EmulatorOptions {
   PrinterFiles printer;        // where the ZX Printer's paper goes, when it is fitted
   SnapshotOptions snapshot;    // --snapshot, --snapshot-save, rewind
   std::string recordSoundPath;  // empty: the sound is not recorded
+  bool programIsText = false;   // --program-text: PROGRAM is a listing whatever its name
 };
 
 inline constexpr const char* kCreditsBanner =

@@ -1,5 +1,6 @@
 #include "shell/ListingPaste.h"
 
+#include <cctype>
 #include <map>
 #include <memory>
 
@@ -26,6 +27,30 @@ std::vector<uint8_t> shiftedSymbol(char c) {
     case '?': return with(scanCodeForKeyName("c"));
     default: return {};
   }
+}
+
+// Lines in --type's form (10 p"hello": P is PRINT's key) begin their statement with one
+// letter; such text is typed key by key, as before listings could be pasted.
+bool inKeyForm(std::string_view text) {
+  std::size_t start = 0;
+  bool any = false;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    std::size_t i = line.find_first_not_of(" \t\r");
+    if (i == std::string_view::npos) continue;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i == line.size()) continue;
+    const auto letter = [&line](std::size_t at) {
+      return at < line.size() && std::isalpha(static_cast<unsigned char>(line[at]));
+    };
+    if (!letter(i) || letter(i + 1)) return false;
+    any = true;
+  }
+  return any;
 }
 
 uint16_t word(const Zx81Machine& machine, uint16_t address) {
@@ -58,7 +83,7 @@ std::vector<KeyStroke> pastedTextStrokes(std::string_view text, std::string& ski
 
 std::vector<KeyStroke> pastedProgramStrokes(Zx81Machine& machine, std::string_view text,
                                             std::vector<std::string>& refusals) {
-  if (!basic::isNumberedListing(text)) return {};
+  if (!basic::isNumberedListing(text) || inKeyForm(text)) return {};
   std::string error;
   auto numbers = basic::RomNumbers::fromFile(machine.romPath, error);
   if (!numbers) {

@@ -21,7 +21,8 @@ std::vector<KeyStroke> pastedTextStrokes(std::string_view text, std::string& ski
 
 // For text of numbered lines: puts the merged program on the deck and returns the keys that
 // load it; lines refused are described in refusals and left out. Empty strokes when the text
-// is not numbered lines (or nothing could be entered).
+// is not numbered lines, is written for --type (10 p"hello", each statement begun by its
+// keyword's key), or nothing could be entered.
 std::vector<KeyStroke> pastedProgramStrokes(Zx81Machine& machine, std::string_view text,
                                             std::vector<std::string>& refusals);
 

@@ -61,6 +61,16 @@ TEST(BasicTextCommandLine, AListingTooLongForTheRamSaysWhatItNeeds) {
   EXPECT_FALSE(programFileOfListing(path, sharedRomPath(), 16, error).empty()) << error;
 }
 
+TEST(ListingPaste, LinesWrittenForTypeAreTypedKeyByKey) {
+  ZX81_REQUIRE_ROM();
+  test::MachineRunner runner;
+  std::vector<std::string> refusals;
+  EXPECT_TRUE(pastedProgramStrokes(runner.machine, "10 p\"hello\"\n20 g10\n", refusals).empty());
+  EXPECT_TRUE(pastedProgramStrokes(runner.machine, "PRINT 1\n", refusals).empty());
+  EXPECT_TRUE(refusals.empty());
+  EXPECT_FALSE(pastedProgramStrokes(runner.machine, "10 PRINT \"HELLO\"\n", refusals).empty());
+}
+
 TEST(ListingPaste, PlainTextTypesTheShiftSymbols) {
   std::string skipped;
   const std::vector<KeyStroke> strokes = pastedTextStrokes("*/<>$?\xC2\xA3!", skipped);
