@@ -121,6 +121,25 @@ TEST(BasicText, ListsWithTheSpacesTheRomsListPrints) {
   EXPECT_NE(text.find("  70 PRINT  A;B,,C\n"), std::string::npos) << text;
 }
 
+TEST(BasicText, VariablesAreListedWithTheirValues) {
+  ZX81_REQUIRE_ROM();
+  test::MachineRunner runner;
+  runner.runFrames(150);
+  for (const char* command : {"la=5\n", "la^u=\"hi\"\n", "lbc=2.5\n", "dd(3,2)\n", "fi=1^47^e2\n"}) {
+    runner.type(command);
+  }
+  runner.runFrames(50);
+  const auto& m = runner.machine.cpu.memory.bytes;
+  const uint16_t vars = static_cast<uint16_t>(m[0x4010] | m[0x4011] << 8);
+  const uint16_t eLine = static_cast<uint16_t>(m[0x4014] | m[0x4015] << 8);
+  EXPECT_EQ(listVariables(std::vector<uint8_t>(m + vars, m + eLine)),
+            "A = 5\n"
+            "A$ = \"HI\"\n"
+            "BC = 2.5\n"
+            "D(3,2) (35 bytes)\n"
+            "I = 1 (FOR, to 7 step 2, looping to line 65535)\n");
+}
+
 // Numbers typed into the ROM are stored with the ROM's own forms: the listing shows only
 // their digits (no escape), and tokenising it gives the same bytes, so the conversion here
 // is the ROM's bit for bit.
