@@ -91,15 +91,15 @@ std::vector<uint8_t> programFileOfListing(const std::string& path, const std::st
   return file;
 }
 
-int listProgramText(const std::string& spec, const std::string& romPath, bool withVariables,
+int listProgramText(const std::string& argument, const std::string& romPath, bool withVariables,
                     std::ostream& out, std::ostream& err) {
-  std::string path = spec;
+  std::string path = argument;
   std::size_t index = 1;
   // FILE:N, N from 1; a colon followed by anything else is part of the name.
-  if (const std::size_t colon = spec.rfind(':'); colon != std::string::npos && colon + 1 < spec.size() &&
-                                                 spec.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
-    path = spec.substr(0, colon);
-    index = std::stoul(spec.substr(colon + 1).substr(0, 6));
+  if (const std::size_t colon = argument.rfind(':'); colon != std::string::npos && colon + 1 < argument.size() &&
+                                                 argument.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+    path = argument.substr(0, colon);
+    index = std::stoul(argument.substr(colon + 1).substr(0, 6));
     if (index == 0) {
       err << "--list: programs on a tape count from 1\n";
       return kExitNotAProgram;

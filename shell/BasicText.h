@@ -21,7 +21,7 @@ bool isListingPath(const std::string& path);
 
 // --list: writes the text to out and returns 0, or explains on err and returns
 // kExitNotAProgram. withVariables adds the variables area.
-int listProgramText(const std::string& spec, const std::string& romPath, bool withVariables,
+int listProgramText(const std::string& argument, const std::string& romPath, bool withVariables,
                     std::ostream& out, std::ostream& err);
 
 // The program file a listing makes, or empty with the reason ("FILE: line L, column C: ...",

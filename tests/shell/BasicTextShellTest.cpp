@@ -40,9 +40,9 @@ TEST(BasicTextCommandLine, ListsAProgramFileAndAListingAndRefusesOtherFiles) {
   EXPECT_EQ(again.str(), listed + "-- variables --\n");
 
   const std::string other = write(dir, "notes.doc", "hello");
-  for (const std::string& spec : {other, sampleProgramPath("frogging.p") + ":2", (dir.path() / "gone.p").string()}) {
+  for (const std::string& argument : {other, sampleProgramPath("frogging.p") + ":2", (dir.path() / "gone.p").string()}) {
     std::ostringstream o, e;
-    EXPECT_EQ(listProgramText(spec, sharedRomPath(), false, o, e), kExitNotAProgram) << spec;
+    EXPECT_EQ(listProgramText(argument, sharedRomPath(), false, o, e), kExitNotAProgram) << argument;
     EXPECT_EQ(e.str().rfind("zx81: --list: ", 0), 0u) << e.str();
     EXPECT_TRUE(o.str().empty());
   }
