@@ -75,5 +75,24 @@ TEST(BasicTextProcess, AListingAsProgramIsRefusedWithItsPlaceOrLoadsAndRuns) {
   EXPECT_TRUE(in.good()) << ran.err;
 }
 
+// A snapshot taken with a listing in the deck has it again when restored: LOAD "" loads it.
+TEST(BasicTextProcess, ASnapshotRestoresTheListingInTheDeck) {
+  ZX81_REQUIRE_ROM();
+  const std::string listing = tempPath("snap.bas");
+  writeText(listing, "10 SAVE \"SNAPRUN\"\n");
+  const std::string snapshot = tempPath("listing.z81snap");
+  const std::string dir = snapshot.substr(0, snapshot.rfind('/'));
+  const std::string saved = dir + "/SNAPRUN.P";
+  std::remove(saved.c_str());
+  const ProcessRun taken = runEmulator(rom() + "--headless --run-for 1 --no-autoload --snapshot-save " +
+                                       quote(snapshot) + " " + quote(listing));
+  ASSERT_EQ(taken.exitCode, 0) << taken.err;
+  const ProcessRun restored = runEmulator(rom() + "--headless --run-for 12 --snapshot " + quote(snapshot) +
+                                              " --type " + quote("{wait 3}j\"\"\\n{wait 3}r\\n"),
+                                          "cd " + quote(dir) + " && ");
+  EXPECT_EQ(restored.exitCode, 0) << restored.err;
+  EXPECT_TRUE(std::ifstream(saved).good()) << restored.err;
+}
+
 }  // namespace
 }  // namespace zx81::testing
