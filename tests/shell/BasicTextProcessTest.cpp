@@ -67,6 +67,11 @@ TEST(BasicTextProcess, AListingAsProgramIsRefusedWithItsPlaceOrLoadsAndRuns) {
   const std::string saved = tempPath("TEXTRUN.P");
   std::remove(saved.c_str());
   const std::string dir = saved.substr(0, saved.rfind('/'));
+  // Loaded, it waits at the prompt as a loaded program does: nothing runs by itself.
+  const ProcessRun loaded = runEmulator(rom() + "--headless --run-for 10 --program-text " + quote(good),
+                                        "cd " + quote(dir) + " && ");
+  EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
+  EXPECT_FALSE(std::ifstream(saved).good());
   const ProcessRun ran = runEmulator(rom() + "--headless --run-for 20 --autoload --program-text " + quote(good) +
                                          " --type " + quote("{wait 6}r\\n"),
                                      "cd " + quote(dir) + " && ");
