@@ -280,6 +280,7 @@ Listing tokeniseListing(std::string_view text, RomNumbers& numbers) {
   Listing listing;
   std::map<uint16_t, std::vector<uint8_t>> lines;
   std::size_t lineStart = 0, textLine = 0;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") lineStart = 3;  // a UTF-8 byte order mark
   while (lineStart <= text.size()) {
     std::size_t lineEnd = text.find('\n', lineStart);
     if (lineEnd == std::string_view::npos) lineEnd = text.size();

@@ -261,7 +261,7 @@ TEST(BasicText, KeywordsWithOrWithoutListsSpacesButNotInsideNames) {
             (std::vector<uint8_t>{0x39, 0x34, 0x39, 0x26, 0x31}));
   EXPECT_EQ(content[16], 0xE0);
   EXPECT_EQ(tight.programArea(), spaced.programArea());
-  const Listing unspaced = tokeniseListing("10 GOTO10\n20 IF A<>B THEN PRINT INT(RND*2)\n", *numbers);
+  const Listing unspaced = tokeniseListing("\xEF\xBB\xBF" "10 GOTO10\r\n20 IF A<>B THEN PRINT INT(RND*2)\n", *numbers);
   ASSERT_FALSE(unspaced.problem) << unspaced.problem->describe();
   EXPECT_EQ(unspaced.lines[0].content[0], 0xEC);
   EXPECT_EQ(listProgramArea(unspaced.programArea(), *numbers),
