@@ -239,9 +239,14 @@ TEST_F(AddOnDisplayTest, Chr128ShowsAHundredAndTwentyEightCharactersOnOneScreen)
     }
   }
   EXPECT_EQ(distinct.size(), 128u);
+  // The second 64 are shown inverted, as the ULA inverts every code with bit 7 set.
   const uint8_t i = ink(), p = paper();
-  expectPicture([&](uint8_t code, int, int, int line) { return CellLine{chr128Pattern(code, line), i, p}; },
-                p);
+  expectPicture(
+      [&](uint8_t code, int, int, int line) {
+        const uint8_t stored = chr128Pattern(code, line);
+        return CellLine{static_cast<uint8_t>((code & 0x80) ? ~stored : stored), i, p};
+      },
+      p);
 }
 
 TEST_F(AddOnDisplayTest, WithoutTheBoardBit7OfTheCodeInvertsTheFirst64) {

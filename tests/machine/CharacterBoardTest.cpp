@@ -50,8 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"RamSetAt3E00", CharacterBoard::None, 0x3E, 0x01, 0x3E00 + 8 + 3, false},
         PatternCase{"Chr128EvenIIsTheStandardRule", CharacterBoard::Chr128, 0x20, 0x85, 0x2000 + 5 * 8 + 3, true},
         PatternCase{"Chr128FirstHalf", CharacterBoard::Chr128, 0x21, 0x05, 0x2000 + 5 * 8 + 3, false},
-        PatternCase{"Chr128SecondHalf", CharacterBoard::Chr128, 0x21, 0x85, 0x2200 + 5 * 8 + 3, false},
-        PatternCase{"Chr128IgnoresIBit1", CharacterBoard::Chr128, 0x23, 0xBF, 0x2200 + 0x3F * 8 + 3, false},
+        // The board picks the second 64 patterns; the ULA still inverts them.
+        PatternCase{"Chr128SecondHalfStillInverted", CharacterBoard::Chr128, 0x21, 0x85, 0x2200 + 5 * 8 + 3, true},
+        PatternCase{"Chr128IgnoresIBit1", CharacterBoard::Chr128, 0x23, 0xBF, 0x2200 + 0x3F * 8 + 3, true},
         PatternCase{"Chr128LeavesTheRomSetAlone", CharacterBoard::Chr128, 0x1F, 0x85, 0x1E00 + 5 * 8 + 3, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
