@@ -16,6 +16,7 @@
 #include "shell/PrinterOptions.h"
 #include "shell/SnapshotFiles.h"
 #include "shell/TapeListing.h"
+#include "shell/control/ControlCommandLine.h"
 
 #ifndef ZX81_VERSION
 #define ZX81_VERSION "0.1.0"
@@ -197,6 +198,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                      "attach the ZX Printer and write the text that LPRINT and LLIST print "
                      "to this file")
           ->type_name("FILE.txt");
+  addControlOptions(app, options.control);
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
@@ -206,6 +208,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     return code == 0 ? 0 : kExitUsage;
   }
   if (listTapeOption->count() > 0) return listTape(listedTape, out, err);
+  if (const std::string problem = controlOptionsProblem(options.control); !problem.empty()) {
+    err << problem << "\n";
+    return kExitUsage;
+  }
   if (options.headless && (fullscreen->count() > 0 || scale->count() > 0)) {
     err << "--headless has no window: it cannot be used with "
         << (fullscreen->count() > 0 ? "--fullscreen" : "--scale") << "\n";
