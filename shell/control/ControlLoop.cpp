@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "shell/control/GdbChannel.h"
 #include "shell/control/JsonChannel.h"
 #include "shell/control/Transport.h"
 
@@ -30,6 +31,18 @@ bool ControlLoop::openChannels() {
       return false;
     }
     std::fprintf(stderr, "zx81: control channel listening on 127.0.0.1:%u\n", channel->port());
+    channels_.push_back(std::move(channel));
+  }
+  if (!options_.gdb.empty()) {
+    uint16_t port = 0;
+    std::string error;
+    std::unique_ptr<GdbChannel> channel;
+    if (parseLoopbackAddress(options_.gdb, port, error)) channel = GdbChannel::listen(emulator_, driver_, port, error);
+    if (!channel) {
+      std::fprintf(stderr, "zx81: --gdb: %s\n", error.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "zx81: GDB remote protocol listening on 127.0.0.1:%u\n", channel->port());
     channels_.push_back(std::move(channel));
   }
   return true;
