@@ -17,6 +17,9 @@ ControlLoop::ControlLoop(Emulator& emulator, const ControlOptions& options, bool
 }
 
 bool ControlLoop::openChannels() {
+  if (options_.mcp) {
+    channels_.push_back(JsonChannel::onStdio(emulator_, driver_, state_, JsonChannel::Flavour::Mcp, headless_));
+  }
   if (options_.control == "stdio") {
     channels_.push_back(JsonChannel::onStdio(emulator_, driver_, state_, JsonChannel::Flavour::Lines, headless_));
   } else if (!options_.control.empty()) {

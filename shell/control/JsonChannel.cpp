@@ -131,8 +131,107 @@ void JsonChannel::stopped(RunStop stop) {
   }
 }
 
-std::string JsonChannel::handleMcp(const Json&) { return {}; }
-Json JsonChannel::mcpResult(const Json& answer, const std::string&) { return answer; }
+namespace {
+
+Json mcpError(const Json& id, int code, const std::string& message) {
+  return Json::object()
+      .set("jsonrpc", "2.0")
+      .set("id", id)
+      .set("error", Json::object().set("code", code).set("message", message));
+}
+
+Json toolList() {
+  Json tools = Json::array();
+  for (const CommandInfo& command : controlCommandList()) {
+    Json properties = Json::object();
+    Json required = Json::array();
+    for (const CommandArgument& a : command.arguments) {
+      Json schema = Json::object().set("type", a.type);
+      if (std::string(a.type) == "array") schema.set("items", Json::object().set("type", "integer"));
+      if (*a.description != '\0') schema.set("description", a.description);
+      properties.set(a.name, std::move(schema));
+      if (a.required && std::string(command.name) != "screenshot") required.push(a.name);
+    }
+    Json input = Json::object().set("type", "object").set("properties", std::move(properties));
+    if (!required.asArray().empty()) input.set("required", std::move(required));
+    std::string description = command.description;
+    if (std::string(command.name) == "screenshot") {
+      description += " Without a file, the PNG only comes back as image content.";
+    }
+    tools.push(Json::object().set("name", command.name).set("description", description).set("inputSchema", std::move(input)));
+  }
+  return tools;
+}
+
+}  // namespace
+
+std::string JsonChannel::handleMcp(const Json& message) {
+  const Json* idValue = message.find("id");
+  const Json id = idValue != nullptr ? *idValue : Json();
+  const Json* method = message.find("method");
+  if (!message.isObject() || method == nullptr || !method->isString()) {
+    return answerLine(mcpError(id, -32600, "a request must be a JSON-RPC 2.0 object with a method"));
+  }
+  if (idValue == nullptr) return {};  // a notification (initialized, cancelled): nothing to answer
+  const std::string& name = method->asString();
+  const Json* params = message.find("params");
+  const auto result = [&](Json value) {
+    return answerLine(Json::object().set("jsonrpc", "2.0").set("id", id).set("result", std::move(value)));
+  };
+  if (name == "initialize") {
+    const Json* version = params != nullptr ? params->find("protocolVersion") : nullptr;
+    return result(Json::object()
+                      .set("protocolVersion", version != nullptr && version->isString() ? version->asString()
+                                                                                          : std::string("2024-11-05"))
+                      .set("capabilities", Json::object().set("tools", Json::object().set("listChanged", false)))
+                      .set("serverInfo", Json::object().set("name", "zx81").set("version", ZX81_VERSION)));
+  }
+  if (name == "ping") return result(Json::object());
+  if (name == "tools/list") return result(Json::object().set("tools", toolList()));
+  if (name != "tools/call") return answerLine(mcpError(id, -32601, "unknown method \"" + name + "\""));
+  const Json* tool = params != nullptr ? params->find("name") : nullptr;
+  if (tool == nullptr || !tool->isString()) return answerLine(mcpError(id, -32602, "tools/call needs the tool's name"));
+  const Json* arguments = params->find("arguments");
+  if (arguments != nullptr && !arguments->isObject() && !arguments->isNull()) {
+    return answerLine(mcpError(id, -32602, "the arguments must be an object"));
+  }
+  bool known = false;
+  for (const CommandInfo& command : controlCommandList()) known |= tool->asString() == command.name;
+  if (!known) return answerLine(mcpError(id, -32602, "unknown tool \"" + tool->asString() + "\""));
+  Json request = Json::object().set("cmd", tool->asString());
+  if (arguments != nullptr && arguments->isObject()) {
+    for (const auto& [key, value] : arguments->members()) {
+      if (key != "cmd" && key != "id") request.set(key, value);
+    }
+  }
+  std::optional<Json> answer;
+  if (tool->asString() == "screenshot" && request.find("file") == nullptr) {
+    answer = Json::object().set("ok", true);
+  } else {
+    answer = commands_->start(request);
+  }
+  if (!answer) {
+    mcpPendingId_ = id;
+    mcpPendingTool_ = tool->asString();
+    return {};
+  }
+  return result(mcpResult(*answer, tool->asString()));
+}
+
+Json JsonChannel::mcpResult(const Json& answer, const std::string& tool) {
+  const Json* ok = answer.find("ok");
+  const bool success = ok != nullptr && ok->isBool() && ok->asBool();
+  Json content = Json::array();
+  content.push(Json::object().set("type", "text").set("text", answer.dump()));
+  if (success && tool == "screenshot") {
+    std::vector<uint8_t> png;
+    std::string error;
+    if (screenshotPng(emulator_, png, error)) {
+      content.push(Json::object().set("type", "image").set("data", base64(png)).set("mimeType", "image/png"));
+    }
+  }
+  return Json::object().set("content", std::move(content)).set("isError", !success);
+}
 
 std::string base64(const std::vector<uint8_t>& bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
