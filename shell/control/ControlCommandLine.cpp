@@ -40,7 +40,12 @@ std::string controlOptionsProblem(const ControlOptions& options) {
   if (!options.token.empty() && (options.control.empty() || options.control == "stdio")) {
     return "--control-token: the token is for --control 127.0.0.1:PORT";
   }
-  if (!options.control.empty() && options.control != "stdio" && options.control == options.gdb) {
+  uint16_t controlPort = 0;
+  uint16_t gdbPort = 0;
+  std::string ignored;
+  if (!options.control.empty() && options.control != "stdio" && !options.gdb.empty() &&
+      parseLoopbackAddress(options.control, controlPort, ignored) && parseLoopbackAddress(options.gdb, gdbPort, ignored) &&
+      controlPort != 0 && controlPort == gdbPort) {
     return "--control and --gdb need ports of their own";
   }
   return {};

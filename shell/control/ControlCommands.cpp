@@ -121,6 +121,7 @@ const std::vector<CommandInfo>& controlCommandList() {
 
 std::string confinedPathProblem(const std::string& path, const std::string& directory) {
   if (path.empty()) return "\"file\" names no file";
+  if (path.find('\0') != std::string::npos) return "a file name cannot hold the character 0";
   if (!isContainedPath(path)) {
     return "\"" + path + "\" must be a relative path that stays inside the start directory (no \"..\")";
   }

@@ -183,7 +183,8 @@ void GdbChannel::stopped(RunStop stop) {
     stopAndReport("T05swbreak:;");
   } else if (stop == RunStop::Watch && goal_.watches) {
     char what[32];
-    const char* kind = driver_.watchHit().kind == 4 ? "awatch" : "watch";
+    const uint8_t k = driver_.watchHit().kind;
+    const char* kind = k == kReadWatch ? "rwatch" : k == kAccessWatch ? "awatch" : "watch";
     std::snprintf(what, sizeof what, "T05%s:%04x;", kind, driver_.watchAddress());
     stopAndReport(what);
   }
@@ -218,9 +219,7 @@ std::string GdbChannel::watchpoint(const std::string& packet, bool set) {
     else driver_.clearBreakpoint(static_cast<uint16_t>(address), breakowner::Gdb);
     return "OK";
   }
-  // The memory is a plain array with nothing to see a read: writes are caught by the
-  // change they make, and a read watchpoint is not offered.
-  if (*type == 3 || *type > 4) return "";
+  if (*type > 4) return "";
   const WriteWatch watch{static_cast<uint16_t>(address), static_cast<uint16_t>(std::max<uint32_t>(length, 1)),
                          static_cast<uint8_t>(*type)};
   if (set) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/control/DataReads.h"
+
 namespace zx81 {
 
 std::vector<uint16_t> MachineDriver::breakpoints(uint8_t owner) const {
@@ -21,6 +23,7 @@ void MachineDriver::addWatch(const WriteWatch& watch) {
   Watched w{watch, {}};
   for (uint32_t k = 0; k < watch.length; ++k) w.bytes.push_back(memory[(watch.address + k) & 0xFFFF]);
   watches_.push_back(std::move(w));
+  readWatches_ = std::any_of(watches_.begin(), watches_.end(), [](const Watched& x) { return x.watch.kind != kWriteWatch; });
 }
 
 bool MachineDriver::removeWatch(const WriteWatch& watch) {
@@ -29,6 +32,7 @@ bool MachineDriver::removeWatch(const WriteWatch& watch) {
   });
   if (found == watches_.end()) return false;
   watches_.erase(found);
+  readWatches_ = std::any_of(watches_.begin(), watches_.end(), [](const Watched& x) { return x.watch.kind != kWriteWatch; });
   return true;
 }
 
@@ -36,6 +40,7 @@ bool MachineDriver::watchChanged() {
   const auto& memory = emulator_.machine().cpu.memory.bytes;
   bool changed = false;
   for (Watched& w : watches_) {
+    if (w.watch.kind == kReadWatch) continue;
     for (uint32_t k = 0; k < w.watch.length; ++k) {
       const uint16_t a = static_cast<uint16_t>(w.watch.address + k);
       if (memory[a] == w.bytes[k]) continue;
@@ -48,6 +53,24 @@ bool MachineDriver::watchChanged() {
     }
   }
   return changed;
+}
+
+bool MachineDriver::readWatched() {
+  if (!readWatches_) return false;
+  const Zx81Machine& machine = emulator_.machine();
+  const DataRead read = dataReadOf(machine.cpu.memory, machine.cpu.regs);
+  for (uint32_t k = 0; k < read.length; ++k) {
+    const auto a = static_cast<uint16_t>(read.address + k);
+    for (const Watched& w : watches_) {
+      if (w.watch.kind == kWriteWatch) continue;
+      if (static_cast<uint16_t>(a - w.watch.address) < w.watch.length) {
+        watchHit_ = w.watch;
+        watchAddress_ = a;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void MachineDriver::type(const std::vector<KeyStroke>& strokes) {
@@ -86,6 +109,7 @@ RunStop MachineDriver::run(const RunGoal& goal) {
   if (goal.watches) watchChanged();  // changes made while stopped (a poke, M) do not count
   auto& cpu = machine.cpu;
   while (lines_ < goal.untilLine) {
+    const bool readHit = goal.watches && readWatched();
     if (machine.state.runMode == RunMode::Normal) machine.runInstruction();
     else emulator_.debugger().runStep();
     bool blockReached = false;
@@ -100,7 +124,7 @@ RunStop MachineDriver::run(const RunGoal& goal) {
     if (goal.singleStep) return RunStop::Step;
     if (goal.stepOverSp && cpu.regs.SP == *goal.stepOverSp) return RunStop::Step;
     if (breaks_[cpu.regs.PC] & goal.breakOwners) return RunStop::Breakpoint;
-    if (goal.watches && watchChanged()) return RunStop::Watch;
+    if (goal.watches && (watchChanged() || readHit)) return RunStop::Watch;
     if (blockReached) return lines_ >= goal.untilLine ? RunStop::Time : RunStop::BlockPoint;
   }
   return RunStop::Time;

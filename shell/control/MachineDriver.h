@@ -37,11 +37,16 @@ struct RunGoal {
 
 enum class RunStop : uint8_t { BlockPoint, Time, Breakpoint, Step, Watch };
 
-// A range of bytes whose change stops a run (a GDB write watchpoint).
+// A range of bytes whose use stops a run (a GDB watchpoint). A write is caught by the
+// change it makes (memory is a plain array: a write of the value already there is not
+// seen), a read by the instruction's operands, found before it runs (DataReads.h).
+inline constexpr uint8_t kWriteWatch = 2;
+inline constexpr uint8_t kReadWatch = 3;
+inline constexpr uint8_t kAccessWatch = 4;
 struct WriteWatch {
   uint16_t address;
   uint16_t length;
-  uint8_t kind;  // the GDB Z type it was set with, 2 to 4
+  uint8_t kind;  // kWriteWatch, kReadWatch or kAccessWatch, as GDB's Z types
 };
 
 class MachineDriver {
@@ -61,7 +66,10 @@ class MachineDriver {
 
   void addWatch(const WriteWatch& watch);
   bool removeWatch(const WriteWatch& watch);
-  void clearWatches() { watches_.clear(); }
+  void clearWatches() {
+    watches_.clear();
+    readWatches_ = false;
+  }
   bool anyWatch() const { return !watches_.empty(); }
   // The watch whose bytes changed in the last run that stopped for one.
   const WriteWatch& watchHit() const { return watchHit_; }
@@ -78,11 +86,13 @@ class MachineDriver {
   };
   void blockPoint();
   bool watchChanged();
+  bool readWatched();  // the instruction at PC reads a byte under a read or access watch
 
   Emulator& emulator_;
   uint64_t lines_ = 0;
   std::array<uint8_t, 0x10000> breaks_{};
   std::vector<Watched> watches_;
+  bool readWatches_ = false;
   WriteWatch watchHit_{};
   uint16_t watchAddress_ = 0;
   std::unique_ptr<KeyScript> typing_;

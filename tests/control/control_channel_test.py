@@ -508,6 +508,12 @@ class GdbRemote(unittest.TestCase):
         stop = g.ask("c")
         self.assertRegex(stop, r"^T05watch:403[45];")
         self.assertEqual(g.ask("z2,4034,2"), "OK")
+        # A read watchpoint on it: the ROM reads FRAMES every frame to count it down.
+        self.assertEqual(g.ask("Z3,4034,2"), "OK")
+        stop = g.ask("c")
+        self.assertRegex(stop, r"^T05rwatch:403[45];")
+        self.assertEqual(g.ask("z3,4034,2"), "OK")
+        self.assertTrue(g.ask("z3,4034,2").startswith("E"))  # no longer set
 
         # Ctrl-C stops a run that has nowhere to stop.
         g.send_raw(self.packet_c(g))
