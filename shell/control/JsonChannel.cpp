@@ -94,6 +94,8 @@ void JsonChannel::service() {
   }
   if (!client_.flush()) {
     endSession();
+    // Nobody is left to read the answers: headless, nobody is left to drive the machine.
+    if (!listener_ && endOnClose_) state_.quit = true;
     return;
   }
   if (inputEnded_ && endOnClose_ && goal() == nullptr && !lines_.ready()) state_.quit = true;

@@ -57,13 +57,16 @@ class Emulator:
 
     def close(self):
         if self.proc.poll() is None:
-            self.proc.kill()
+            self.proc.terminate()
         self.proc.wait(10)
+        # Under the sanitizers a fault is reported here, whatever the run answered.
+        report = self.stderr()
         for stream in (self.proc.stdin, self.proc.stdout):
             if stream:
                 stream.close()
         self.err.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+        assert "Sanitizer" not in report and "runtime error:" not in report, report
 
 
 class StdioClient:
