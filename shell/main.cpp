@@ -8,6 +8,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
+#include "shell/NamedProgram.h"
 #include "shell/control/ControlLoop.h"
 
 #ifdef ZX81_HAVE_SDL
@@ -22,6 +23,13 @@ int main(int argc, char** argv) {
   CommandLine options;
   if (const auto code = parseCommandLine(argc, argv, options, std::cout, std::cerr)) {
     return *code;
+  }
+  // Before the machine starts, as for --rom: a player must not wait for a D report.
+  if (options.autoload) {
+    if (const std::string problem = namedProgramProblem(*options.emulator.programName); !problem.empty()) {
+      std::fprintf(stderr, "zx81: %s\n", problem.c_str());
+      return kExitUsage;
+    }
   }
 
   std::unique_ptr<Host> host;
