@@ -279,6 +279,7 @@ class JsonLinesOverStdio(unittest.TestCase):
             exercise_every_command(self, c, e.dir)
             self.assertTrue(c.ask({"cmd": "quit"})["ok"])
             self.assertEqual(e.proc.wait(20), 0)
+            self.assertEqual(e.proc.stdout.read(), b"")  # nothing but answers on the channel
         finally:
             e.close()
 
@@ -393,6 +394,7 @@ class Mcp(unittest.TestCase):
             r = call(10, "quit", {})
             self.assertFalse(r["result"]["isError"])
             self.assertEqual(e.proc.wait(20), 0)
+            self.assertEqual(e.proc.stdout.read(), b"")
         finally:
             e.close()
 
