@@ -16,6 +16,7 @@
 #include "shell/PrinterOptions.h"
 #include "shell/SnapshotFiles.h"
 #include "shell/TapeListing.h"
+#include "shell/control/ControlCommandLine.h"
 
 #ifndef ZX81_VERSION
 #define ZX81_VERSION "0.1.0"
@@ -204,6 +205,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                      "attach the ZX Printer and write the text that LPRINT and LLIST print "
                      "to this file")
           ->type_name("FILE.txt");
+  addControlOptions(app, options.control);
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
@@ -213,6 +215,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     return code == 0 ? 0 : kExitUsage;
   }
   if (listTapeOption->count() > 0) return listTape(listedTape, out, err);
+  if (const std::string problem = controlOptionsProblem(options.control); !problem.empty()) {
+    err << problem << "\n";
+    return kExitUsage;
+  }
   for (const auto& [one, other] : {std::pair{pacedOption, unpacedOption}, std::pair{autoloadOption, noAutoloadOption}}) {
     if (one->count() > 0 && other->count() > 0) {
       err << one->get_name() << " and " << other->get_name() << " ask for opposite things: give one\n";
