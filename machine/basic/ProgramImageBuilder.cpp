@@ -1,5 +1,6 @@
 #include "machine/basic/ProgramImageBuilder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "machine/ProgramImage.h"
@@ -68,8 +69,9 @@ std::optional<ProgramParts> programPartsOf(const std::vector<uint8_t>& file, std
 }
 
 std::vector<uint8_t> programFileFor(const std::vector<uint8_t>& area, int ramKilobytes) {
-  std::vector<uint8_t> file(kSavedSystemVariables.begin(), kSavedSystemVariables.end());
-  file.insert(file.end(), area.begin(), area.end());
+  std::vector<uint8_t> file(kSavedSystemVariables.size() + area.size());
+  std::copy(kSavedSystemVariables.begin(), kSavedSystemVariables.end(), file.begin());
+  std::copy(area.begin(), area.end(), file.begin() + static_cast<std::ptrdiff_t>(kSavedSystemVariables.size()));
   const uint16_t dFile = static_cast<uint16_t>(kProgramArea + area.size());
   // The display file: NEWLINE, then 24 lines of 32 spaces each ended by NEWLINE; with less
   // than 4K the ROM keeps it collapsed, the 25 NEWLINEs alone.
