@@ -197,6 +197,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                      "attach the ZX Printer and write the text that LPRINT and LLIST print "
                      "to this file")
           ->type_name("FILE.txt");
+  bool noConfig = false;  // main reads it before the parser: the settings file is left out
+  app.add_flag("--no-config", noConfig, "ignore the settings file (~/.config/zx81/zx81.conf)");
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
