@@ -13,6 +13,7 @@
 #include "machine/Snapshot.h"
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Emulator.h"
+#include "shell/menu/WindowMenu.h"
 
 namespace zx81 {
 
@@ -187,6 +188,7 @@ void Emulator::writeNewSnapshotFile() {
       case NewFileResult::Written:
         if (writeSnapshotTo(name)) {
           lastSnapshotPath_ = name;
+          menu_->noteSnapshot(name);
           std::fprintf(stderr, "zx81: snapshot written to %s\n", name.c_str());
         }
         return;

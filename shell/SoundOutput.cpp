@@ -8,11 +8,21 @@
 
 namespace zx81 {
 
-void SoundOutput::start(Zx81Machine& machine, Host& host, const std::string& recordPath) {
+void SoundOutput::takeSources(Zx81Machine& machine) {
   sources_.clear();
   for (const auto& device : machine.devices().all()) {
     if (auto* source = dynamic_cast<SoundSource*>(device.get())) sources_.push_back(&source->soundOutput());
   }
+  if (audio_ || recording_.isOpen()) {
+    const bool was = listening_;
+    listening_ = !was;
+    listen(was);
+    restart(machine.deviceClock());
+  }
+}
+
+void SoundOutput::start(Zx81Machine& machine, Host& host, const std::string& recordPath) {
+  takeSources(machine);
   if (!recordPath.empty()) {
     std::string error;
     if (!recording_.open(recordPath, error)) {
