@@ -10,6 +10,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
+#include "shell/NamedProgram.h"
 #include "shell/settings/SettingsDefaults.h"
 #include "shell/settings/SettingsFile.h"
 
@@ -29,6 +30,13 @@ int main(int argc, char** argv) {
   CommandLine options;
   if (const auto code = parseCommandLine(static_cast<int>(words.size()), words.data(), options, std::cout, std::cerr)) {
     return *code;
+  }
+  // Before the machine starts, as for --rom: a player must not wait for a D report.
+  if (options.autoload) {
+    if (const std::string problem = namedProgramProblem(*options.emulator.programName); !problem.empty()) {
+      std::fprintf(stderr, "zx81: %s\n", problem.c_str());
+      return kExitUsage;
+    }
   }
 
   if (!ignoresSettings(arguments)) options.emulator.settingsDirectory = settingsDirectory();

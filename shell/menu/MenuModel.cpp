@@ -72,9 +72,9 @@ bool MenuModel::press(MenuKey key) {
     case MenuKey::Enter: return enter();
     case MenuKey::Back:
       if (levels_.size() == 1) return false;
-      levels_.pop_back();
+      levels_.pop_back();  // l with it
       rebuild();
-      break;
+      return true;
   }
   if (l.browser) l.browser->selected = l.selected;
   return true;
