@@ -112,6 +112,7 @@ std::vector<MenuItem> WindowMenu::topItems() {
 
 std::vector<MenuItem> WindowMenu::machineItems() {
   if (!pendingSet_) pending_ = machineSettingsOf(emulator_.machine());
+  if (pendingSet_ && message_.empty()) message_ = "RESET WITH THESE SETTINGS TO APPLY";
   const auto changed = [this] {
     pendingSet_ = !(pending_ == machineSettingsOf(emulator_.machine()));
     message_ = pendingSet_ ? machineSettingsProblem(pending_) : std::string();
