@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <utility>
 
 #include "host/ScanCodes.h"
 #include "machine/tape/formats/TapeFiles.h"
@@ -49,6 +51,20 @@ char typedCharacter(uint8_t code) {
   return code < 128 ? table[code] : 0;
 }
 
+MenuItem labelled(std::string label, std::function<std::string()> value = {}) {
+  MenuItem item;
+  item.label = std::move(label);
+  item.value = std::move(value);
+  return item;
+}
+
+MenuItem submenu(std::string label, std::function<std::vector<MenuItem>()> items,
+                 std::function<std::string()> value = {}) {
+  MenuItem item = labelled(std::move(label), std::move(value));
+  item.submenu = std::move(items);
+  return item;
+}
+
 }  // namespace
 
 WindowMenu::WindowMenu(Emulator& emulator)
@@ -75,27 +91,24 @@ void WindowMenu::noteSnapshot(const std::string& path) {
 
 std::vector<MenuItem> WindowMenu::topItems() {
   std::vector<MenuItem> items;
-  MenuItem open{"OPEN..."};
+  MenuItem open = labelled("OPEN...");
   open.browser = [this] {
     return std::make_unique<FileBrowser>(lastDirectory_, &WindowMenu::opens);
   };
   open.open = [this](const std::string& path) { this->open(path); };
   items.push_back(std::move(open));
-  items.push_back({"RECENT", {}, {}, {}, [this] { return recentItems(); }});
-  items.push_back({"MACHINE", [this] { return pendingSet_ ? std::string("RESET TO APPLY") : std::string(); }, {}, {},
-                   [this] { return machineItems(); }});
-  items.push_back({"SPEED", [this] {
-                     return emulator_.machine().state.speedSetting == kSpeedPaced ? std::string("PACED")
-                                                                                   : std::string("UNPACED");
-                   }, {}, {}, [this] { return speedItems(); }});
-  items.push_back({"SNAPSHOTS", {}, {}, {}, [this] { return snapshotItems(); }});
-  if (emulator_.options().devices.zxPrinter) {
-    items.push_back({"PRINTER", {}, {}, {}, [this] { return printerItems(); }});
-  }
-  MenuItem screenshot{"SCREENSHOT", [] { return std::string("F12"); }};
+  items.push_back(submenu("RECENT", [this] { return recentItems(); }));
+  items.push_back(submenu("MACHINE", [this] { return machineItems(); },
+                          [this] { return pendingSet_ ? std::string("RESET TO APPLY") : std::string(); }));
+  items.push_back(submenu("SPEED", [this] { return speedItems(); }, [this] {
+    return std::string(emulator_.machine().state.speedSetting == kSpeedPaced ? "PACED" : "UNPACED");
+  }));
+  items.push_back(submenu("SNAPSHOTS", [this] { return snapshotItems(); }));
+  if (emulator_.options().devices.zxPrinter) items.push_back(submenu("PRINTER", [this] { return printerItems(); }));
+  MenuItem screenshot = labelled("SCREENSHOT", [] { return std::string("F12"); });
   screenshot.act = [this] { emulator_.writeScreenshotFile(); };
   items.push_back(std::move(screenshot));
-  MenuItem reset{"RESET", [] { return std::string("F1"); }};
+  MenuItem reset = labelled("RESET", [] { return std::string("F1"); });
   reset.act = [this] {
     Zx81Machine& machine = emulator_.machine();
     machine.resetMachine();
@@ -104,7 +117,7 @@ std::vector<MenuItem> WindowMenu::topItems() {
   };
   reset.closes = true;
   items.push_back(std::move(reset));
-  MenuItem quit{"QUIT", [] { return std::string("ESC"); }};
+  MenuItem quit = labelled("QUIT", [] { return std::string("ESC"); });
   quit.act = [] { throw ProgramExit{0}; };
   items.push_back(std::move(quit));
   return items;
@@ -119,7 +132,7 @@ std::vector<MenuItem> WindowMenu::machineItems() {
     if (pendingSet_ && message_.empty()) message_ = "RESET WITH THESE SETTINGS TO APPLY";
   };
   std::vector<MenuItem> items;
-  MenuItem ram{"RAM", [this] { return std::to_string(pending_.ramKilobytes) + "K"; }};
+  MenuItem ram = labelled("RAM", [this] { return std::to_string(pending_.ramKilobytes) + "K"; });
   ram.change = [this, changed](int step) {
     const int n = static_cast<int>(std::size(kRamChoices));
     const int* at = std::find(std::begin(kRamChoices), std::end(kRamChoices), pending_.ramKilobytes);
@@ -128,42 +141,42 @@ std::vector<MenuItem> WindowMenu::machineItems() {
     changed();
   };
   items.push_back(std::move(ram));
-  MenuItem cpu{"PROCESSOR", [this] { return std::string(pending_.cpu == CpuMode::Full ? "FULL" : "STRICT"); }};
+  MenuItem cpu = labelled("PROCESSOR", [this] { return std::string(pending_.cpu == CpuMode::Full ? "FULL" : "STRICT"); });
   cpu.change = [this, changed](int) {
     pending_.cpu = pending_.cpu == CpuMode::Full ? CpuMode::Strict : CpuMode::Full;
     changed();
   };
   items.push_back(std::move(cpu));
-  MenuItem tv{"TV", [this] { return std::string(pending_.tv == TvStandard::Ntsc ? "60 HZ NTSC" : "50 HZ PAL"); }};
+  MenuItem tv = labelled("TV", [this] { return std::string(pending_.tv == TvStandard::Ntsc ? "60 HZ NTSC" : "50 HZ PAL"); });
   tv.change = [this, changed](int) {
     pending_.tv = pending_.tv == TvStandard::Ntsc ? TvStandard::Pal : TvStandard::Ntsc;
     changed();
   };
   items.push_back(std::move(tv));
-  MenuItem chroma{"CHROMA 81", [this] { return onOff(pending_.chroma81); }};
+  MenuItem chroma = labelled("CHROMA 81", [this] { return onOff(pending_.chroma81); });
   chroma.change = [this, changed](int) {
     pending_.chroma81 = !pending_.chroma81;
     changed();
   };
   items.push_back(std::move(chroma));
-  MenuItem udg{"CHR$128", [this] { return onOff(pending_.characterBoard == CharacterBoard::Chr128); }};
+  MenuItem udg = labelled("CHR$128", [this] { return onOff(pending_.characterBoard == CharacterBoard::Chr128); });
   udg.change = [this, changed](int) {
     pending_.characterBoard =
         pending_.characterBoard == CharacterBoard::Chr128 ? CharacterBoard::None : CharacterBoard::Chr128;
     changed();
   };
   items.push_back(std::move(udg));
-  MenuItem joystick{"JOYSTICK", [this] {
+  MenuItem joystick = labelled("JOYSTICK", [this] {
                       return std::string(pending_.joystick == JoystickChoice::Kempston ? "KEMPSTON"
                                          : pending_.joystick == JoystickChoice::Cursor ? "CURSOR"
                                                                                        : "NONE");
-                    }};
+                    });
   joystick.change = [this, changed](int step) {
     pending_.joystick = static_cast<JoystickChoice>(stepped(static_cast<int>(pending_.joystick), step, 3));
     changed();
   };
   items.push_back(std::move(joystick));
-  MenuItem apply{"RESET WITH THESE SETTINGS"};
+  MenuItem apply = labelled("RESET WITH THESE SETTINGS");
   apply.act = [this] {
     if (const std::string problem = machineSettingsProblem(pending_); !problem.empty()) {
       message_ = problem;
@@ -174,7 +187,7 @@ std::vector<MenuItem> WindowMenu::machineItems() {
     message_.clear();
   };
   items.push_back(std::move(apply));
-  MenuItem save{"SAVE AS DEFAULTS"};
+  MenuItem save = labelled("SAVE AS DEFAULTS");
   save.act = [this] { saveDefaults(); };
   items.push_back(std::move(save));
   return items;
@@ -182,16 +195,16 @@ std::vector<MenuItem> WindowMenu::machineItems() {
 
 std::vector<MenuItem> WindowMenu::speedItems() {
   std::vector<MenuItem> items;
-  MenuItem paced{"SPEED", [this] {
+  MenuItem paced = labelled("SPEED", [this] {
                    return std::string(emulator_.machine().state.speedSetting == kSpeedPaced ? "PACED" : "UNPACED");
-                 }};
+                 });
   paced.change = [this](int) { emulator_.toggleSpeed(); };
   items.push_back(std::move(paced));
-  MenuItem pause{"PAUSE", [] { return std::string("PAUSE KEY"); }};
+  MenuItem pause = labelled("PAUSE", [] { return std::string("PAUSE KEY"); });
   pause.act = [this] { pauseAfter_ = true; };
   pause.closes = true;
   items.push_back(std::move(pause));
-  MenuItem save{"SAVE AS DEFAULTS"};
+  MenuItem save = labelled("SAVE AS DEFAULTS");
   save.act = [this] { saveDefaults(); };
   items.push_back(std::move(save));
   return items;
@@ -199,10 +212,10 @@ std::vector<MenuItem> WindowMenu::speedItems() {
 
 std::vector<MenuItem> WindowMenu::snapshotItems() {
   std::vector<MenuItem> items;
-  MenuItem save{"SAVE", [] { return std::string("F5"); }};
+  MenuItem save = labelled("SAVE", [] { return std::string("F5"); });
   save.act = [this] { emulator_.writeNewSnapshotFile(); };
   items.push_back(std::move(save));
-  MenuItem last{"RESTORE LAST", [] { return std::string("F6"); }};
+  MenuItem last = labelled("RESTORE LAST", [] { return std::string("F6"); });
   last.act = [this] {
     if (emulator_.lastSnapshotPath().empty()) {
       message_ = "NO SNAPSHOT SAVED IN THIS RUN YET";
@@ -213,13 +226,13 @@ std::vector<MenuItem> WindowMenu::snapshotItems() {
   last.closes = true;
   items.push_back(std::move(last));
   if (emulator_.rewindRing() != nullptr) {
-    MenuItem rewind{"REWIND 5 SECONDS", [] { return std::string("F7"); }};
+    MenuItem rewind = labelled("REWIND 5 SECONDS", [] { return std::string("F7"); });
     rewind.act = [this] { emulator_.rewind(); };
     rewind.closes = true;
     items.push_back(std::move(rewind));
   }
   for (const std::string& path : snapshots_) {
-    MenuItem taken{baseName(path)};
+    MenuItem taken = labelled(baseName(path));
     taken.act = [this, path] { emulator_.restoreSnapshotFile(path); };
     taken.closes = true;
     items.push_back(std::move(taken));
@@ -230,26 +243,26 @@ std::vector<MenuItem> WindowMenu::snapshotItems() {
 std::vector<MenuItem> WindowMenu::recentItems() {
   std::vector<MenuItem> items;
   for (const std::string& path : recent_.files()) {
-    MenuItem file{baseName(path), [path] { return folderOf(path); }};
+    MenuItem file = labelled(baseName(path), [path] { return folderOf(path); });
     file.act = [this, path] { open(path); };
     file.closes = true;
     items.push_back(std::move(file));
   }
-  if (items.empty()) items.push_back({"NO FILES OPENED YET"});
+  if (items.empty()) items.push_back(labelled("NO FILES OPENED YET"));
   return items;
 }
 
 std::vector<MenuItem> WindowMenu::printerItems() {
   std::vector<MenuItem> items;
-  MenuItem sheet{"NEW SHEET", [] { return std::string("F4"); }};
+  MenuItem sheet = labelled("NEW SHEET", [] { return std::string("F4"); });
   sheet.act = [this] { emulator_.tearOffPrinterPaper(); };
   items.push_back(std::move(sheet));
   const PrinterFiles& files = emulator_.options().printer;
   const std::string where = !files.paper           ? std::string("NO PICTURE")
                             : files.paperPath.empty() ? std::string("ZX81-PRINT-*.PNG HERE")
                                                       : files.paperPath;
-  items.push_back({"PAPER", [where] { return where; }});
-  if (!files.textPath.empty()) items.push_back({"TEXT", [files] { return files.textPath; }});
+  items.push_back(labelled("PAPER", [where] { return where; }));
+  if (!files.textPath.empty()) items.push_back(labelled("TEXT", [files] { return files.textPath; }));
   return items;
 }
 
