@@ -69,6 +69,7 @@ void Emulator::startUp() {
   initVideo();
   machine_.resetMachine();
   if (!options_.snapshot.loaded) reportRomProblems();  // the snapshot holds the ROM it ran
+  sound_.volumePercent = options_.volumePercent;
   sound_.start(machine_, host_, options_.recordSoundPath);
   machine_.rebuildKeyboardRows();
   debugger_.selectRunMode(RunMode::Normal);

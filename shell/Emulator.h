@@ -38,6 +38,7 @@ struct EmulatorOptions {
   PrinterFiles printer;        // where the ZX Printer's paper goes, when it is fitted
   SnapshotOptions snapshot;    // --snapshot, --snapshot-save, rewind
   std::string recordSoundPath;  // empty: the sound is not recorded
+  int volumePercent = 100;        // what is heard of the sound boards
   std::string settingsDirectory;  // the settings file's folder; empty: none (--no-config)
   bool keepRecentFiles = false;   // files opened go to the recent list there (window runs)
 };
@@ -137,6 +138,7 @@ class Emulator final : public MachineHooks {
   Debugger& debugger() { return debugger_; }
   Host& host() { return host_; }
   const SoundOutput& soundOutput() const { return sound_; }
+  SoundOutput& soundOutput() { return sound_; }
   uint64_t linesRun() const { return blocksRun_ * 256; }
 
  private:

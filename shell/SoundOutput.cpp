@@ -163,7 +163,9 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
     }
   }
   heard_.clear();
-  for (const SampleRun& r : mix_) heard_.insert(heard_.end(), r.count, static_cast<int16_t>(r.level));
+  // The volume is the speaker's: a recording keeps the boards' own levels.
+  const int32_t gain = muted ? 0 : volumePercent;
+  for (const SampleRun& r : mix_) heard_.insert(heard_.end(), r.count, static_cast<int16_t>(r.level * gain / 100));
   audio_->play(heard_.data(), heard_.size());
   uint64_t latency = latencyAfter();
   if (latency > kMostLatencyMicros) {

@@ -103,6 +103,10 @@ std::vector<MenuItem> WindowMenu::topItems() {
   items.push_back(submenu("SPEED", [this] { return speedItems(); }, [this] {
     return std::string(emulator_.machine().state.speedSetting == kSpeedPaced ? "PACED" : "UNPACED");
   }));
+  items.push_back(submenu("SOUND", [this] { return soundItems(); }, [this] {
+    const SoundOutput& sound = emulator_.soundOutput();
+    return sound.muted ? std::string("MUTED") : std::to_string(sound.volumePercent) + "%";
+  }));
   items.push_back(submenu("SNAPSHOTS", [this] { return snapshotItems(); }));
   if (emulator_.options().devices.zxPrinter) items.push_back(submenu("PRINTER", [this] { return printerItems(); }));
   MenuItem screenshot = labelled("SCREENSHOT", [] { return std::string("F12"); });
@@ -210,6 +214,23 @@ std::vector<MenuItem> WindowMenu::speedItems() {
   return items;
 }
 
+std::vector<MenuItem> WindowMenu::soundItems() {
+  std::vector<MenuItem> items;
+  MenuItem volume = labelled("VOLUME", [this] { return std::to_string(emulator_.soundOutput().volumePercent) + "%"; });
+  volume.change = [this](int step) {
+    int& v = emulator_.soundOutput().volumePercent;
+    v = std::clamp(v + step * 10, 0, 100);
+  };
+  items.push_back(std::move(volume));
+  MenuItem mute = labelled("MUTE", [this] { return onOff(emulator_.soundOutput().muted); });
+  mute.change = [this](int) { emulator_.soundOutput().muted = !emulator_.soundOutput().muted; };
+  items.push_back(std::move(mute));
+  MenuItem save = labelled("SAVE AS DEFAULTS");
+  save.act = [this] { saveDefaults(); };
+  items.push_back(std::move(save));
+  return items;
+}
+
 std::vector<MenuItem> WindowMenu::snapshotItems() {
   std::vector<MenuItem> items;
   MenuItem save = labelled("SAVE", [] { return std::string("F5"); });
@@ -289,6 +310,7 @@ void WindowMenu::saveDefaults() {
   std::vector<std::pair<std::string, std::string>> values =
       settingsFileLines(pendingSet_ ? pending_ : machineSettingsOf(emulator_.machine()));
   values.emplace_back("paced", emulator_.machine().state.speedSetting == kSpeedPaced ? "on" : "off");
+  values.emplace_back("volume", std::to_string(emulator_.soundOutput().volumePercent));
   const std::string path = directory + "/zx81.conf";
   std::string error;
   if (saveSettings(path, values, error)) {

@@ -39,6 +39,7 @@ class WindowMenu {
   std::vector<MenuItem> topItems();
   std::vector<MenuItem> machineItems();
   std::vector<MenuItem> speedItems();
+  std::vector<MenuItem> soundItems();
   std::vector<MenuItem> snapshotItems();
   std::vector<MenuItem> recentItems();
   std::vector<MenuItem> printerItems();

@@ -189,14 +189,14 @@ TEST_F(WindowTest, F9EnterTheFirstLettersAndEnterOpenAGameFromTheCurrentDirector
 }
 
 // Escape leads out of every level and leaves the emulator running; a click on an item
-// chooses it (Quit, the eighth).
+// chooses it (Quit, the ninth).
 TEST_F(WindowTest, EscapeLeavesTheMenuLevelByLevelAndAClickChooses) {
   const WindowRun run = runWindow(rom(),
                                   "sleep 1; tap F9; title_is 'zx81 - paced - menu'\n"
                                   "tap Return; tap Escape; tap Down; tap Down; tap Return; tap Escape; tap Escape\n"
                                   "title_is 'zx81 - paced'\n"
                                   "tap F9; title_is 'zx81 - paced - menu'\n"
-                                  "xdotool mousemove --window $w 100 252 click 1\n"
+                                  "xdotool mousemove --window $w 100 276 click 1\n"
                                   "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
                                   "kill -0 $pid 2>/dev/null || echo 'quit by the click'",
                                   dir);
