@@ -16,6 +16,7 @@
 #include "shell/PrinterOptions.h"
 #include "shell/SnapshotFiles.h"
 #include "shell/TapeListing.h"
+#include "shell/control/ControlCommandLine.h"
 
 #ifndef ZX81_VERSION
 #define ZX81_VERSION "0.1.0"
@@ -72,8 +73,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   app.footer(kHotKeyHelp);
   std::string program;
   app.add_option("PROGRAM", program,
-                 "program file (.p, .81) or tape (.tzx, .wav) that LOAD \"\" reads; a program "
-                 "file's extension is replaced by .P, then .p and .81 are tried")
+                 "program file (.p, .81) or tape (.tzx, .wav), loaded and started when the ROM "
+                 "is ready, and what LOAD \"\" reads; a program file's extension is replaced by .P, then .p and .81 are tried")
       ->type_name("FILE");
   CLI::Option* rom =
       app.add_option("--rom", options.emulator.romPath, "the 8 KB ZX81 ROM image")
@@ -83,13 +84,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   // fast as the PC allows. Either can be asked for.
   CLI::Option* pacedOption = app.add_flag("--paced")->description("start at the ZX81's own speed (the window's default)");
   CLI::Option* unpacedOption =
-      app.add_flag("--unpaced")->description("start as fast as the PC allows (the default headless)")->excludes(pacedOption);
+      app.add_flag("--unpaced")->description("start as fast as the PC allows (the default headless)");
   // A named PROGRAM is loaded and started as LOAD "" does; --no-autoload leaves it as
   // only the file LOAD "" reads.
   CLI::Option* autoloadOption = app.add_flag("-a,--autoload")->description("load PROGRAM as soon as the ROM is ready (the default)");
   CLI::Option* noAutoloadOption =
-      app.add_flag("--no-autoload")->description("do not load PROGRAM by itself: it is only what LOAD \"\" reads")
-          ->excludes(autoloadOption);
+      app.add_flag("--no-autoload")->description("do not load PROGRAM by itself: it is only what LOAD \"\" reads");
   CLI::Option* scale =
       app.add_option("--scale", options.scale, "whole window scale factor (default: the largest that fits)")
           ->type_name("N")
@@ -210,6 +210,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       ->check(CLI::Range(0, 100));
   bool noConfig = false;  // main reads it before the parser: the settings file is left out
   app.add_flag("--no-config", noConfig, "ignore the settings file (~/.config/zx81/zx81.conf)");
+  addControlOptions(app, options.control);
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
@@ -219,6 +220,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     return code == 0 ? 0 : kExitUsage;
   }
   if (listTapeOption->count() > 0) return listTape(listedTape, out, err);
+  if (const std::string problem = controlOptionsProblem(options.control); !problem.empty()) {
+    err << problem << "\n";
+    return kExitUsage;
+  }
+  for (const auto& [one, other] : {std::pair{pacedOption, unpacedOption}, std::pair{autoloadOption, noAutoloadOption}}) {
+    if (one->count() > 0 && other->count() > 0) {
+      err << one->get_name() << " and " << other->get_name() << " ask for opposite things: give one\n";
+      return kExitUsage;
+    }
+  }
   if (options.headless && (fullscreen->count() > 0 || scale->count() > 0)) {
     err << "--headless has no window: it cannot be used with "
         << (fullscreen->count() > 0 ? "--fullscreen" : "--scale") << "\n";

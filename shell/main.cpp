@@ -13,6 +13,7 @@
 #include "shell/NamedProgram.h"
 #include "shell/settings/SettingsDefaults.h"
 #include "shell/settings/SettingsFile.h"
+#include "shell/control/ControlLoop.h"
 
 #ifdef ZX81_HAVE_SDL
 #include "host/SdlHost.h"
@@ -75,5 +76,6 @@ int main(int argc, char** argv) {
     script = std::make_unique<KeyScript>(startUpStrokes(options));
   }
   Emulator emulator(*host, options.emulator, script.get());
+  if (options.control.any()) return ControlLoop(emulator, options.control, options.headless).run();
   return emulator.run();
 }
