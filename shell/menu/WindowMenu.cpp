@@ -237,14 +237,16 @@ std::vector<MenuItem> WindowMenu::snapshotItems() {
   save.act = [this] { emulator_.writeNewSnapshotFile(); };
   items.push_back(std::move(save));
   MenuItem last = labelled("RESTORE LAST", [] { return std::string("F6"); });
+  // The menu closes when the machine was restored, and stays to say why not.
   last.act = [this] {
     if (emulator_.lastSnapshotPath().empty()) {
       message_ = "NO SNAPSHOT SAVED IN THIS RUN YET";
     } else if (!emulator_.restoreSnapshotFile(emulator_.lastSnapshotPath())) {
       message_ = "SNAPSHOT NOT RESTORED";
+    } else {
+      closeNow_ = true;
     }
   };
-  last.closes = true;
   items.push_back(std::move(last));
   if (emulator_.rewindRing() != nullptr) {
     MenuItem rewind = labelled("REWIND 5 SECONDS", [] { return std::string("F7"); });
@@ -254,8 +256,10 @@ std::vector<MenuItem> WindowMenu::snapshotItems() {
   }
   for (const std::string& path : snapshots_) {
     MenuItem taken = labelled(baseName(path));
-    taken.act = [this, path] { emulator_.restoreSnapshotFile(path); };
-    taken.closes = true;
+    taken.act = [this, path] {
+      if (emulator_.restoreSnapshotFile(path)) closeNow_ = true;
+      else message_ = "SNAPSHOT NOT RESTORED";
+    };
     items.push_back(std::move(taken));
   }
   return items;
@@ -380,6 +384,7 @@ void WindowMenu::run() {
   Host& host = emulator_.host();
   picture_ = host.frameMemory;
   pauseAfter_ = false;
+  closeNow_ = false;
   model_.restart();
   message_.clear();
   KeyStateTable before = host.keyStates;
@@ -407,6 +412,7 @@ void WindowMenu::run() {
     if (open && (pressed & JoystickState::kLeft)) open = keyDown(scan::Keypad4);
     if (open && (pressed & JoystickState::kRight)) open = keyDown(scan::Keypad6);
     if (open && (pressed & JoystickState::kFire)) open = keyDown(scan::Enter);
+    if (std::exchange(closeNow_, false)) open = false;
     if (open) draw();
   }
   host.wantPointer = false;

@@ -59,6 +59,7 @@ class WindowMenu {
   bool pendingSet_ = false;  // pending_ holds a choice not yet applied
   std::string message_;
   bool pauseAfter_ = false;
+  bool closeNow_ = false;  // an item did what closes the menu
   FrameMemory picture_{};
 };
 

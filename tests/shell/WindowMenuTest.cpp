@@ -172,5 +172,29 @@ TEST_F(WindowMenuTest, OpenFindsAFileByItsFirstLettersAndLoadsItAsADropDoes) {
   EXPECT_TRUE(steps.empty());
 }
 
+TEST_F(WindowMenuTest, RestoreLastStaysOpenToSayThereIsNoneAndClosesOnceOneWasSaved) {
+  const fs::path dir = fs::path(zx81::test::processTempDir()) / "menu-snapshots";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  start();
+  runLines(3000);
+  // Snapshots (the sixth item): Restore last, then Save, then Restore last again.
+  taps({kDown, kDown, kDown, kDown, kDown, sc::Enter, kDown, sc::Enter});
+  const std::size_t first = steps.size();
+  taps({kUp, sc::Enter, kDown, sc::Enter});
+  taps({kDown});  // after the menu has closed: not the menu's
+  std::vector<int> depths;
+  seen = [&](TestHost&) { depths.push_back(emulator->menu().model().depth()); };
+  openMenu();
+  fs::current_path(here);
+  EXPECT_EQ(steps.size(), 2u) << "closed by the restore";
+  ASSERT_GT(depths.size(), first + 1);
+  EXPECT_EQ(depths[first], 2) << "still open after the first Restore last";
+  ASSERT_FALSE(emulator->lastSnapshotPath().empty());
+  EXPECT_TRUE(fs::exists(dir / emulator->lastSnapshotPath()));
+}
+
 }  // namespace
 }  // namespace zx81::testing
