@@ -8,6 +8,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
+#include "shell/NamedProgram.h"
 
 #ifdef ZX81_HAVE_SDL
 #include "host/SdlHost.h"
@@ -21,6 +22,13 @@ int main(int argc, char** argv) {
   CommandLine options;
   if (const auto code = parseCommandLine(argc, argv, options, std::cout, std::cerr)) {
     return *code;
+  }
+  // Before the machine starts, as for --rom: a player must not wait for a D report.
+  if (options.autoload) {
+    if (const std::string problem = namedProgramProblem(*options.emulator.programName); !problem.empty()) {
+      std::fprintf(stderr, "zx81: %s\n", problem.c_str());
+      return kExitUsage;
+    }
   }
 
   std::unique_ptr<Host> host;
