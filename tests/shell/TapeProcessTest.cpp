@@ -70,7 +70,7 @@ TEST(TapeProcess, RunTypedRightAfterARealTimeLoadRuns) {
   ASSERT_TRUE(fs::exists(tape)) << save.err;
   const std::string shot = tempPath("typed-after-load.png");
   const ProcessRun load = runEmulator("--headless --rom " + quote(sharedRom()) +
-                                      " --tape-speed real " + quote(tape) +
+                                      " --tape-speed real --no-autoload " + quote(tape) +
                                       " --type 'j\"\"\\nr\\n' --run-for 50 --screenshot " +
                                       quote(shot));
   EXPECT_EQ(load.exitCode, 0) << load.err;
