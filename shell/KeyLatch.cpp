@@ -30,11 +30,13 @@ void KeyLatch::step(Host& host, const Zx81Machine& machine, uint32_t lines) {
     }
   }
   if (queue.empty() || !mayApply(machine)) return;
-  // As --type does: a key goes down only while the ROM listens (or a program reads the keys
-  // itself); pressed while the ROM is busy it would be let go unread after two scans.
+  // As --type does: a key goes down only while the ROM listens (or a program, or the ROM's
+  // LOAD with its BREAK, reads the keys itself); pressed while the ROM is busy it would be
+  // let go unread after two scans.
   const KeyboardReads& reads = machine.keyboardReads;
-  if (queue.front().down && reads.romBusy() && reads.otherReads == atLast_.otherReads &&
-      now_ - lastAt_ < kLongestWaitLines) {
+  const bool othersRead =
+      reads.otherReads != atLast_.otherReads || reads.loadReads != atLast_.loadReads;
+  if (queue.front().down && reads.romBusy() && !othersRead && now_ - lastAt_ < kLongestWaitLines) {
     return;
   }
   const KeyChange change = queue.front();
