@@ -9,6 +9,7 @@
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
 #include "shell/NamedProgram.h"
+#include "shell/control/ControlLoop.h"
 
 #ifdef ZX81_HAVE_SDL
 #include "host/SdlHost.h"
@@ -64,5 +65,6 @@ int main(int argc, char** argv) {
     script = std::make_unique<KeyScript>(startUpStrokes(options));
   }
   Emulator emulator(*host, options.emulator, script.get());
+  if (options.control.any()) return ControlLoop(emulator, options.control, options.headless).run();
   return emulator.run();
 }
