@@ -161,8 +161,18 @@ bool commandLineGives(const std::vector<std::string>& arguments, const std::stri
   return false;
 }
 
+// What ends or replaces a run, or opens it to other programs, is asked for one run at a
+// time: a settings file (perhaps not the user's own) must not make every start a server
+// listening for a debugger, nor every run write files or end by itself.
 bool isForbiddenSetting(const std::string& key) {
-  return key == "help" || key == "version" || key == "list-tape" || key == "no-config";
+  static const char* const kCommandLineOnly[] = {
+      "help",   "version", "list-tape", "list",          "list-vars", "no-config", "control",
+      "gdb",    "mcp",     "headless",  "run-for",       "type",      "screenshot", "snapshot",
+      "snapshot-save", "record-sound", "program-text"};
+  for (const char* name : kCommandLineOnly) {
+    if (key == name) return true;
+  }
+  return false;
 }
 
 bool isWindowSetting(const std::string& key) { return key == "scale" || key == "fullscreen"; }

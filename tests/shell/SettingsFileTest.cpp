@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"rom = /tapes/#1/Zx81.Rom", "rom", "/tapes/#1/Zx81.Rom"},
                       LineCase{"RAM = 32", "", ""}, LineCase{"= 32", "", ""},
                       LineCase{"ram 32", "", ""}, LineCase{"ram = \x01\x02", "", ""},
-                      LineCase{"list-tape = x.tzx", "", ""}, LineCase{"no-config", "", ""}));
+                      LineCase{"list-tape = x.tzx", "", ""}, LineCase{"no-config", "", ""},
+                      LineCase{"gdb = 127.0.0.1:5000", "", ""}, LineCase{"control = stdio", "", ""},
+                      LineCase{"mcp", "", ""}, LineCase{"run-for = 5", "", ""},
+                      LineCase{"snapshot-save = x.z81snap", "", ""}));
 
 TEST(SettingsFile, FlagsBecomeTheirOptionAndOffLeavesTheDefaultOrGivesTheOpposite) {
   EXPECT_EQ(settingArguments({1, "chroma", "on"}), std::vector<std::string>{"--chroma"});
