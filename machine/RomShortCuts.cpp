@@ -85,7 +85,7 @@ std::string describeShortCutsOff(const RomShortCuts& shortCuts) {
   }
   if (off.empty()) return off;
   return "the ROM is not the ZX81's where the emulator's short cuts stand for its routines, "
-         "so its own code runs there (line by line, through the tape signal, every NMI): "
+         "so its own code runs there (its display line by line, its own LOAD and SAVE, every NMI): "
          "off are " + off;
 }
 
