@@ -33,6 +33,11 @@ void Zx81Machine::noteKeyboardRead(uint8_t select) {
   for (int row = 0; row < 8; ++row) {
     if (!(select & (1u << row))) ++keyboardReads.rowReads[row];
   }
+  // Another ROM's key scan is not the ZX81's: every read is a program's own.
+  if (!romShortCuts.all()) {
+    ++keyboardReads.otherReads;
+    return;
+  }
   const uint16_t pc = cpu.regs.PC;
   const uint8_t* m = cpu.memory.bytes;
   const uint16_t sp = cpu.regs.SP;

@@ -12,7 +12,9 @@ uint8_t Zx81Machine::readPort(uint16_t port) {
     if (devices_.anyPortReader()) devices_.readPort(port, value, deviceClock());
     return value;
   }
-  setVsync(true);
+  // The ULA starts vertical sync only while the NMI generator is off: the BREAK checks of a
+  // program in SLOW mode read the keyboard without disturbing the picture.
+  if (!state.nmiGeneratorOn) setVsync(true);
   const uint8_t select = static_cast<uint8_t>(port >> 8);
   noteKeyboardRead(select);
   uint8_t value = 0xFF;
@@ -53,13 +55,15 @@ void Zx81Machine::writePort(uint16_t port, uint8_t value) {
         }
       }
       break;
-    case 0xFF:
-      state.lineCounter = 0;
-      state.vsyncJustEnded = true;
-      setVsync(false);
-      break;
     default:
       break;
+  }
+  // Any OUT ends vertical sync and lets the character line counter go from 0; the ROM uses
+  // port 0xFF, other ROMs end it with the OUT that starts the NMI generator.
+  if (video.vsyncActive || (port & 0xFF) == 0xFF) {
+    state.lineCounter = 0;
+    state.vsyncJustEnded = true;
+    setVsync(false);
   }
 }
 

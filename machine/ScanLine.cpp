@@ -11,8 +11,9 @@ void Zx81Machine::finishScanLine() {
   const bool endedBySwitch = state.restartDroppedTStates == kSwitchEndedLine;
   state.restartDroppedTStates = 0;
   if (state.nmiGeneratorOn && !endedBySwitch) {
-    if (cpu.regs.A_ == 0xFF) {
+    if (cpu.regs.A_ == 0xFF || !romShortCuts.nmiShortCut) {
       cpu.acceptNmi();
+      cpu.tStateCounter += kNmiResponseTStates;
     } else {
       // Stands for the ROM's NMI routine on every line but the one where A' overflows:
       // the NMI response (11) and EX AF,AF'; INC A; JP M; EX AF,AF'; RET (32), and the

@@ -14,6 +14,7 @@
 #include "shell/Autoload.h"
 #include "shell/BasicText.h"
 #include "shell/HotKeyHelp.h"
+#include "shell/MachinePresets.h"
 #include "shell/PrinterOptions.h"
 #include "shell/SnapshotFiles.h"
 #include "shell/TapeListing.h"
@@ -148,6 +149,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                  "second)")
       ->check(CLI::IsMember({"pal", "ntsc"}))
       ->capture_default_str();
+  std::string machine;
+  app.add_option("--machine", machine,
+                 "zx81 (16K, 50 Hz, Zx81.Rom), ts1000 (2K, 60 Hz, Zx81.Rom) or ts1500 (16K, 60 "
+                 "Hz, TS1500.ROM); --ram, --tv and --rom override it")
+      ->type_name("MODEL")
+      ->check([](const std::string& name) {
+        return findMachinePreset(name) ? std::string() : "the machines are " + machinePresetNames();
+      });
   std::string joystick = "none";
   CLI::Option* joystickOption = app.add_option("--joystick", joystick,
                  "none, cursor (the cursor keys, right Ctrl and game controllers press 5 6 7 "
@@ -316,6 +325,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   if (!sound.empty()) {
     std::string ignored;
     parseSoundBoards(sound, options.emulator.devices.sound, ignored);
+  }
+  if (const MachinePreset* preset = findMachinePreset(machine)) {
+    if (ram.empty()) options.emulator.ramKilobytes = preset->ramKilobytes;
+    if (tvOption->count() == 0) tv = preset->tv == TvStandard::Ntsc ? "ntsc" : "pal";
+    if (rom->count() == 0) options.emulator.romPath = preset->romFile;
   }
   if (!ram.empty()) options.emulator.ramKilobytes = std::stoi(ram);
   if (options.emulator.devices.chroma81 && options.emulator.ramKilobytes < 16) {

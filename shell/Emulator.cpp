@@ -112,6 +112,9 @@ void Emulator::reportRomProblems() {
                  machine_.romPath.c_str(), bytes.c_str());
     titleFacts_.romProblem = "ROM of " + bytes + " bytes, not 8192";
   }
+  if (const std::string off = describeShortCutsOff(machine_.romShortCuts); !off.empty()) {
+    std::fprintf(stderr, "zx81: %s: %s\n", machine_.romPath.c_str(), off.c_str());
+  }
 }
 
 void Emulator::mainLoop() {
