@@ -171,7 +171,7 @@ build_gtest() {
   touch "$stamp"
 }
 
-install_missing emscripten dpkg-dev cmake pkg-config python3
+install_missing emscripten dpkg-dev cmake pkg-config python3 libcli11-dev
 ((tests)) && install_missing chromium npm pasmo googletest libgtest-dev
 toolchain_env
 if ((env_only)); then

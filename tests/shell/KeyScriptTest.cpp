@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"{ctrl+alt+5}", {keys({scan::Ctrl, scan::Alt, scan::Digit5})}},
         ParseCase{"{shift+b}", {keys({kShift, scan::B})}},
         ParseCase{"{wait 2}", {wait(31250)}}, ParseCase{"{wait 0.5}", {wait(7813)}},
-        ParseCase{"{WAIT 0}", {wait(0)}},
+        ParseCase{"{WAIT 0}", {wait(0)}}, ParseCase{"{wait .5}", {wait(7813)}},
+        ParseCase{"{wait 2e-1}", {wait(3125)}}, ParseCase{"{wait 3.}", {wait(46875)}},
         ParseCase{"p2+2\\n", {keys({scan::P}), keys({scan::Digit2}), keys({kShift, scan::Equals}),
                               keys({scan::Digit2}), keys({scan::Enter})}},
         ParseCase{"", {}}));
@@ -71,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyScriptErrorTest,
                          ::testing::Values("*", "a/b", "\\", "\\t", "{", "{enter", "}", "{}",
                                            "{bogus}", "{shift+}", "{+a}", "{wait}",
                                            "{wait -1}", "{wait x}", "{wait 1 2}",
-                                           "{wait 99999}", "{waiting}", "ab\xC2\xA3"));
+                                           "{wait 99999}", "{waiting}", "ab\xC2\xA3",
+                                           "{wait 0x1}", "{wait +1}", "{wait 1e}",
+                                           "{wait .}", "{wait inf}", "{wait nan}"));
 
 // Steps a script in 256-line points and records when the key first shows held and
 // released again.
