@@ -11,6 +11,6 @@ echo "web: built in $((SECONDS - start)) s"
 status=0
 tests/web/node-tests.sh || status=1
 page_start=$SECONDS
-node --no-experimental-fetch --test tests/web/page.test.mjs || status=1
+node --test tests/web/page.test.mjs || status=1
 echo "web: page tests in $((SECONDS - page_start)) s; the web part took $((SECONDS - start)) s"
 exit $status
