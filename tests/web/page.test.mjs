@@ -9,7 +9,8 @@
 // need them are skipped, or fail under ZX81_REQUIRE_ROM=1.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -70,7 +71,7 @@ function inputsMissing(t, program) {
 }
 
 // The native program in a fresh folder holding the program, as the page's own folder does.
-function runNative(program, args) {
+async function runNative(program, args) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zx81-web-'));
   try {
     const commandLine = ['--rom', rom, ...args];
@@ -78,7 +79,7 @@ function runNative(program, args) {
       fs.copyFileSync(path.join(shared, 'programs', program), path.join(dir, program));
       commandLine.push(program);
     }
-    execFileSync(native, commandLine, { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
+    await promisify(execFile)(native, commandLine, { cwd: dir });
     const files = {};
     for (const name of fs.readdirSync(dir)) {
       if (name !== program) files[name] = new Uint8Array(fs.readFileSync(path.join(dir, name)));
@@ -136,8 +137,7 @@ const headlessCases = [
 for (const c of headlessCases) {
   test(`the headless page writes what the native program writes: ${c.name}`, async (t) => {
     if (inputsMissing(t, c.program)) return;
-    const expected = runNative(c.program, c.args);
-    const got = await runPage(c.program, c.args);
+    const [expected, got] = await Promise.all([runNative(c.program, c.args), runPage(c.program, c.args)]);
     assert.equal(got.exitCode, 0, got.messages.join('\n'));
     assert.deepEqual(Object.keys(got.files).sort(), Object.keys(expected).sort(), got.messages.join('\n'));
     for (const name of Object.keys(expected)) {
@@ -167,22 +167,24 @@ test('a name the page cannot fetch ends the run with a message', async (t) => {
 
 test('keys typed into the window form reach the ZX81 and its answer is on the screen', async (t) => {
   if (inputsMissing(t, null)) return;
-  // The window at the ZX81's own speed; its F12 picture against the native headless one.
-  const expected = runNative(null, ['--headless', '--type', 'p2+2\\n', '--run-for', '5', '--screenshot', 's.png']);
+  // The window at the ZX81's own speed; its F12 picture against the native headless one's,
+  // which runs meanwhile.
+  const nativeRun = runNative(null, ['--headless', '--paced', '--type', 'p2+2\\n', '--run-for', '8',
+                                     '--screenshot', 's.png']);
   const page = await browser.newPage();
   const messages = [];
   page.on('console', (m) => messages.push(m.text()));
   try {
     await page.goto(pageAddress(null, ['--paced']));
     await page.waitForFunction(() => window.zx81.running, null, { timeout: 60000 });
-    const canvas = page.locator('#canvas');
-    await canvas.click();
-    await page.waitForTimeout(2500);  // the ROM's start-up: about a second of the machine's time
-    for (const key of ['p', '2']) await page.keyboard.press(key, { delay: 80 });
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('k', { delay: 80 });  // SHIFT+K is +
-    await page.keyboard.up('Shift');
-    for (const key of ['2', 'Enter']) await page.keyboard.press(key, { delay: 80 });
+    await page.locator('#canvas').click();
+    await page.waitForTimeout(4000);  // the ROM's start-up: about a second of the machine's time
+    // One key at a time, as a person types: each reaches the ZX81 before the next.
+    const type = async (key) => {
+      await page.keyboard.press(key, { delay: 100 });
+      await page.waitForTimeout(250);
+    };
+    for (const key of ['p', '2', 'Shift+k', '2', 'Enter']) await type(key);  // SHIFT+K is +
     await page.waitForTimeout(1500);
     await page.keyboard.press('F12', { delay: 80 });
     const shot = await page.waitForFunction(() => {
@@ -191,8 +193,15 @@ test('keys typed into the window form reach the ZX81 and its answer is on the sc
       return name ? Array.from(files[name]) : null;
     }, null, { timeout: 20000 });
     const bytes = Uint8Array.from(await shot.jsonValue());
+    const expected = await nativeRun;
+    if (!Buffer.from(bytes).equals(Buffer.from(expected['s.png']))) {
+      // Both pictures stay for a look.
+      fs.writeFileSync(path.join(webDir, 'window-test-page.png'), bytes);
+      fs.writeFileSync(path.join(webDir, 'window-test-native.png'), expected['s.png']);
+    }
     assert.ok(Buffer.from(bytes).equals(Buffer.from(expected['s.png'])),
-              'the window shows something else than the native PRINT 2+2\n' + messages.join('\n'));
+              'the window shows something else than the native PRINT 2+2 (both pictures are in ' +
+              `${webDir}/window-test-*.png)\n` + messages.join('\n'));
   } finally {
     await page.close();
   }
