@@ -172,7 +172,11 @@ build_gtest() {
 }
 
 install_missing emscripten dpkg-dev cmake pkg-config python3 libcli11-dev
-((tests)) && install_missing chromium npm pasmo googletest libgtest-dev
+if ((tests)); then
+  install_missing chromium pasmo googletest
+  # A node from elsewhere brings its own npm, which Debian's npm package would conflict with.
+  command -v npm >/dev/null || install_missing npm
+fi
 toolchain_env
 if ((env_only)); then
   echo "export NODE_PATH=$NODE_PATH EM_CONFIG=$EM_CONFIG EM_CACHE=$EM_CACHE"
