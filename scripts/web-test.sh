@@ -7,6 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
 scripts/web.sh --tests
+if [[ ! -x build/zx81 ]]; then
+  scripts/setup.sh
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build --target zx81 -j"$(nproc)"
+fi
 echo "web: built in $((SECONDS - start)) s"
 status=0
 tests/web/node-tests.sh || status=1

@@ -2,7 +2,8 @@
 # Builds the emulator for a web browser (WebAssembly) into build-web/: index.html, zx81.js,
 # zx81.wasm, installing what it needs from Debian. The libraries it links (SDL2, zlib,
 # libpng, libspectrum, libsndfile) are built for wasm from Debian's own source packages
-# once, into build-web/deps/, and kept there for every later build.
+# once, into a cache that every later build and every clone on the machine shares:
+# $ZX81_WEB_CACHE, by default ~/.cache/zx81-web (build-web/cache links to it).
 #
 #   scripts/web.sh                  build the page
 #   scripts/web.sh --serve [PORT]   build it, then serve build-web/ on 127.0.0.1:PORT
@@ -13,7 +14,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build-web"
-deps="$out/deps"
+cache="${ZX81_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zx81-web}"
+deps="$cache/deps"
 prefix="$deps/prefix"
 
 serve=""
@@ -49,20 +51,19 @@ install_missing() {
 # wants variants of them (exceptions), so it works on a private copy with its own config.
 toolchain_env() {
   export NODE_PATH=/usr/share/nodejs   # the compiler's own scripts need acorn from here
-  local em="$out/emscripten"
+  local em="$cache/emscripten"
   export EM_CONFIG="$em/config"
   export EM_CACHE="$em/cache"
-  if [[ ! -f "$EM_CONFIG" ]]; then
-    mkdir -p "$em"
+  mkdir -p "$em"
+  if [[ ! -d "$EM_CACHE" ]]; then
     rm -rf "$EM_CACHE.tmp"
     cp -a /usr/share/emscripten/cache "$EM_CACHE.tmp"
     chmod -R u+w "$EM_CACHE.tmp"
     mv "$EM_CACHE.tmp" "$EM_CACHE"
-    sed -e 's/^FROZEN_CACHE *=.*/FROZEN_CACHE = False/' /usr/share/emscripten/.emscripten \
-      >"$EM_CONFIG.tmp"
-    printf "\nCACHE = '%s'\n" "$EM_CACHE" >>"$EM_CONFIG.tmp"
-    mv "$EM_CONFIG.tmp" "$EM_CONFIG"
   fi
+  sed -e 's/^FROZEN_CACHE *=.*/FROZEN_CACHE = False/' /usr/share/emscripten/.emscripten >"$EM_CONFIG.tmp"
+  printf "\nCACHE = '%s'\n" "$EM_CACHE" >>"$EM_CONFIG.tmp"
+  mv "$EM_CONFIG.tmp" "$EM_CONFIG"
 }
 
 # apt-get source through a deb-src list of this build's own, so the system's lists are
@@ -177,6 +178,11 @@ if ((tests)); then
   # A node from elsewhere brings its own npm, which Debian's npm package would conflict with.
   command -v npm >/dev/null || install_missing npm
 fi
+mkdir -p "$cache" "$out"
+ln -sfn "$cache" "$out/cache"
+# One build at a time fills the cache; another waits for it.
+exec 9>"$cache/.lock"
+flock 9
 toolchain_env
 if ((env_only)); then
   echo "export NODE_PATH=$NODE_PATH EM_CONFIG=$EM_CONFIG EM_CACHE=$EM_CACHE"
@@ -184,9 +190,14 @@ if ((env_only)); then
 fi
 build_deps
 ((tests)) && build_gtest
+flock -u 9
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 
+# A build configured over another cache starts afresh.
+if [[ -f "$out/CMakeCache.txt" ]] && ! grep -qxF "ZX81_WEB_DEPS:PATH=$prefix" "$out/CMakeCache.txt"; then
+  rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
+fi
 emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release \
   -DZX81_BUILD_TESTS=$( ((tests)) && echo ON || echo OFF) \
   -DZX81_WEB_DEPS="$prefix" >/dev/null

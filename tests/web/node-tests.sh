@@ -17,7 +17,7 @@ for program in "$web"/*_tests.js; do
   log="$web/${area}_tests.node.log"
   start=$SECONDS
   (cd "$web" && node --no-experimental-fetch --stack-size=8192 "$program" \
-      ${filter:+--gtest_filter=-$filter} >"$log" 2>&1)
+      --gtest_color=no ${filter:+--gtest_filter=-$filter} >"$log" 2>&1)
   code=$?
   ran="$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)"
   bad="$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)"
