@@ -16,9 +16,12 @@ for program in "$web"/*_tests.js; do
   filter="$(sed -n "s/^$area:\([^ ]*\).*/\1/p" "$skips" | paste -sd: -)"
   log="$web/${area}_tests.node.log"
   start=$SECONDS
-  (cd "$web" && node --no-experimental-fetch --stack-size=8192 "$program" \
+  # The runtime's process id is always 42: each program gets a temporary folder of its own.
+  tmp="$(mktemp -d)"
+  (cd "$web" && TMPDIR="$tmp" node --no-experimental-fetch --stack-size=8192 "$program" \
       --gtest_color=no ${filter:+--gtest_filter=-$filter} >"$log" 2>&1)
   code=$?
+  rm -rf "$tmp"
   ran="$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)"
   bad="$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)"
   passed=$((passed + ${ran:-0}))

@@ -129,6 +129,10 @@ const headlessCases = [
   { name: 'a tape LOAD in real time, with its sound', program: 'frogging.p',
     args: ['--headless', '--tape-speed', 'real', '--autoload', '--run-for', '8',
            '--screenshot', 's.png', '--record-sound', 'load.wav'] },
+  // The second SAVE adds to the tape the first one made: a file updated in place.
+  { name: 'two SAVEs, each to a program file and both onto one tape', program: null,
+    args: ['--headless', '--save-tape', 't.tzx', '--type', 's{shift+p}a{shift+p}\\n{wait 3}s{shift+p}b{shift+p}\\n',
+           '--run-for', '12'] },
   { name: 'the 32K machine typing a program', program: null,
     args: ['--headless', '--ram', '32', '--type', '10 p"web"\\nr\\n', '--run-for', '6',
            '--screenshot', 's.png'] },
