@@ -188,6 +188,9 @@ if ((env_only)); then
   echo "export NODE_PATH=$NODE_PATH EM_CONFIG=$EM_CONFIG EM_CACHE=$EM_CACHE"
   exit 0
 fi
+# The first compile after a change of cache lays out the system headers: once, before any
+# parallel build races for it.
+echo 'int main() { return 0; }' | em++ -fexceptions -x c++ - -o "$cache/warm-up.js" >/dev/null
 build_deps
 ((tests)) && build_gtest
 flock -u 9

@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
   if (const auto code = parseCommandLine(argc, argv, options, std::cout, std::cerr)) {
     return *code;
   }
+  if (options.control.any()) {
+    std::cerr << "zx81: the control channels (--control, --gdb, --mcp) need a network and "
+                 "a terminal, which the page has not: run the native program for them\n";
+    return 2;
+  }
 
   std::unique_ptr<Host> host;
   if (options.headless) {

@@ -42,12 +42,17 @@ class TestHooks : public MachineHooks {
   void presentFrame() override;
   [[noreturn]] void illegalInstruction() override;
   void reportFileProblem(const std::string& message) override { fileProblems.push_back(message); }
+  std::vector<std::string> hints;  // what addOnHint was told, in order
+  void addOnHint(const std::string& hint) override { hints.push_back(hint); }
 };
 
 class MachineRunner {
  public:
   // Resets the machine with the given ROM and builds its keyboard rows. Made for a test
-  // with the shared ROM, it skips the test when that ROM is missing (see SharedInputs.h).
+  // with the shared ROM, it marks the test skipped when that ROM is missing (see
+  // SharedInputs.h); that ends a fixture's test before its body, but a plain TEST that
+  // makes a runner must say ZX81_REQUIRE_ROM() first, since a skip here cannot return
+  // from the caller. The test command's run without the ROM finds one that does not.
   explicit MachineRunner(const std::string& romPath = sharedRomPath());
 
   KeyStateTable keys{};
