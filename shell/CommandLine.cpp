@@ -12,6 +12,7 @@
 #include "host/SafeFiles.h"
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Autoload.h"
+#include "shell/BasicText.h"
 #include "shell/HotKeyHelp.h"
 #include "shell/PrinterOptions.h"
 #include "shell/SnapshotFiles.h"
@@ -193,6 +194,18 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       app.add_option("--list-tape", listedTape,
                      "print each program on this tape (name, bytes, where it starts) and end")
           ->type_name("FILE.tzx|FILE.wav");
+  std::string listedProgram, programText;
+  CLI::Option* listOption =
+      app.add_option("--list", listedProgram,
+                     "print the BASIC program of FILE (a program file, the Nth program of a tape "
+                     "with FILE:N, or a listing read back) as text and end")
+          ->type_name("FILE[:N]");
+  bool listVariables = false;
+  app.add_flag("--list-vars", listVariables, "with --list, also print the variables area");
+  CLI::Option* programTextOption =
+      app.add_option("--program-text", programText,
+                     "PROGRAM is this BASIC listing, whatever its name (as a .bas or .txt PROGRAM)")
+          ->type_name("FILE");
   std::string printerPaper;
   CLI::Option* printerOption =
       app.add_option("--printer", printerPaper,
@@ -215,6 +228,17 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     return code == 0 ? 0 : kExitUsage;
   }
   if (listTapeOption->count() > 0) return listTape(listedTape, out, err);
+  if (listOption->count() > 0) {
+    return listProgramText(listedProgram, options.emulator.romPath, listVariables, out, err);
+  }
+  if (programTextOption->count() > 0) {
+    if (app.count("PROGRAM") > 0) {
+      err << "--program-text: PROGRAM is \"" << program << "\" already\n";
+      return kExitUsage;
+    }
+    program = programText;
+    options.emulator.programIsText = true;
+  }
   if (const std::string problem = controlOptionsProblem(options.control); !problem.empty()) {
     err << problem << "\n";
     return kExitUsage;
@@ -315,6 +339,13 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     snapshot = std::exchange(program, std::string());
   }
   if (!program.empty()) options.emulator.programName = program;
+  if (!program.empty() && (options.emulator.programIsText || isListingPath(program))) {
+    std::string problem;
+    if (programFileOfListing(program, options.emulator.romPath, options.emulator.ramKilobytes, problem).empty()) {
+      err << "zx81: " << problem << "\n";
+      return kExitUsage;
+    }
+  }
   // A restored snapshot goes on as it was: its PROGRAM is only what LOAD "" reads.
   options.autoload = !program.empty() && noAutoloadOption->count() == 0 && snapshot.empty() &&
                      snapshotOption->count() == 0;

@@ -51,7 +51,7 @@ int Emulator::run() {
 void Emulator::startUp() {
   machine_.realTimeTape = options_.realTimeTape;
   if (options_.programName && !options_.snapshot.loaded) {
-    const std::string problem = chooseProgramOrTape(machine_, *options_.programName);
+    const std::string problem = chooseProgramOrTape(machine_, *options_.programName, false, options_.programIsText);
     if (!problem.empty()) std::fprintf(stderr, "zx81: %s\n", problem.c_str());
   }
   if (!options_.saveTapePath.empty()) {
@@ -77,7 +77,7 @@ void Emulator::startUp() {
     }
     // A PROGRAM beside the snapshot is what LOAD "" reads from now on.
     if (options_.programName) {
-      const std::string problem = chooseProgramOrTape(machine_, *options_.programName);
+      const std::string problem = chooseProgramOrTape(machine_, *options_.programName, false, options_.programIsText);
       if (!problem.empty()) std::fprintf(stderr, "zx81: %s\n", problem.c_str());
     }
   }

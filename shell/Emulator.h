@@ -39,6 +39,7 @@ struct EmulatorOptions {
   PrinterFiles printer;        // where the ZX Printer's paper goes, when it is fitted
   SnapshotOptions snapshot;    // --snapshot, --snapshot-save, rewind
   std::string recordSoundPath;  // empty: the sound is not recorded
+  bool programIsText = false;   // --program-text: PROGRAM is a listing whatever its name
 };
 
 inline constexpr const char* kCreditsBanner =

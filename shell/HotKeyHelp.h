@@ -24,8 +24,8 @@ inline constexpr const char* kHotKeyHelp =
     "  Escape     end the program (so does closing the window)\n"
     "  Ctrl+Shift+V, middle mouse button\n"
     "             type the text of the clipboard or of the selection, as --type types\n"
-    "             it (window only)\n"
-    "A program file or tape dropped on the window resets the ZX81 and loads it as --autoload\n"
-    "does; a snapshot dropped on it is restored.\n";
+    "             it; numbered BASIC lines are entered into the program (window only)\n"
+    "A program file, tape or BASIC listing dropped on the window resets the ZX81 and loads\n"
+    "it as --autoload does; a snapshot dropped on it is restored.\n";
 
 }  // namespace zx81

@@ -8,6 +8,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
+#include "shell/BasicText.h"
 #include "shell/NamedProgram.h"
 #include "shell/control/ControlLoop.h"
 
@@ -25,7 +26,9 @@ int main(int argc, char** argv) {
     return *code;
   }
   // Before the machine starts, as for --rom: a player must not wait for a D report.
-  if (options.autoload) {
+  // A listing was tokenised, and any refusal reported, by parseCommandLine.
+  const bool listing = options.emulator.programIsText || isListingPath(options.emulator.programName.value_or(""));
+  if (options.autoload && !listing) {
     if (const std::string problem = namedProgramProblem(*options.emulator.programName); !problem.empty()) {
       std::fprintf(stderr, "zx81: %s\n", problem.c_str());
       return kExitUsage;

@@ -155,12 +155,12 @@ TEST_F(WindowTest, TheTitleNamesTheProgramTheSpeedAndThePause) {
 TEST_F(WindowTest, CtrlShiftVTypesTheClipboard) {
   if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip";
   const WindowRun run = runWindow("--unpaced " + rom(),
-                                  "printf '10 s\"cl*ip\"\\nr\\n' | xclip -selection clipboard\n"
+                                  "printf '10 s\"cl!ip\"\\nr\\n' | xclip -selection clipboard\n"
                                   "sleep 0.5; xdotool key ctrl+shift+v\n"
                                   "for i in $(seq 300); do [ -e CLIP.P ] && break; sleep 0.05; done",
                                   dir);
   EXPECT_TRUE(fs::exists(dir / "CLIP.P")) << run.log << run.err;
-  EXPECT_NE(run.err.find("paste: left out 1 character the ZX81 has no key for: *"),
+  EXPECT_NE(run.err.find("paste: left out 1 character the ZX81 has no key for: !"),
             std::string::npos)
       << run.err;
 }

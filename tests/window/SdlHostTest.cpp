@@ -185,7 +185,7 @@ TEST_F(OffscreenSdl, PastedTextIsTypedAndCharactersWithoutAKeyAreLeftOut) {
     Emulator emulator(*host, options);
     emulator.startUp();
     runFor(emulator, 3.5);
-    const char* listing = "10 p\"pas*ted\"\r\n20 p\"ok\"\nr\n";
+    const char* listing = "10 p\"pas!ted\"\r\n20 p\"ok\"\nr\n";
     if (primary) {
       ASSERT_EQ(SDL_SetPrimarySelectionText(listing), 0) << SDL_GetError();
       pushMiddleClick();
@@ -200,7 +200,7 @@ TEST_F(OffscreenSdl, PastedTextIsTypedAndCharactersWithoutAKeyAreLeftOut) {
     ASSERT_GE(lines.size(), 2u) << primary;
     EXPECT_EQ(lines[0], "PASTED") << primary << "\n" << test::joinScreenText(lines);
     EXPECT_EQ(lines[1], "OK") << primary;
-    EXPECT_NE(err.find("paste: left out 1 character the ZX81 has no key for: *"),
+    EXPECT_NE(err.find("paste: left out 1 character the ZX81 has no key for: !"),
               std::string::npos)
         << err;
   }
