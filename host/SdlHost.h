@@ -59,6 +59,7 @@ class SdlHost : public Host {
 
  private:
   void pumpEvents();
+  PointerEvent pointerAt(int x, int y, bool click) const;
   void present();
   void presentIfDue(bool changedOnly);
   uint64_t now() const;

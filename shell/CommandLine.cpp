@@ -218,6 +218,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                      "attach the ZX Printer and write the text that LPRINT and LLIST print "
                      "to this file")
           ->type_name("FILE.txt");
+  app.add_option("--volume", options.emulator.volumePercent,
+                 "how loud the sound boards are heard, 0 to 100 percent (a recording is not changed)")
+      ->type_name("PERCENT")
+      ->check(CLI::Range(0, 100));
+  bool noConfig = false;  // main reads it before the parser: the settings file is left out
+  app.add_flag("--no-config", noConfig, "ignore the settings file (~/.config/zx81/zx81.conf)");
   addControlOptions(app, options.control);
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 

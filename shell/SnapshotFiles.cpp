@@ -15,6 +15,7 @@
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/BasicText.h"
 #include "shell/Emulator.h"
+#include "shell/menu/WindowMenu.h"
 
 namespace zx81 {
 
@@ -196,6 +197,7 @@ void Emulator::writeNewSnapshotFile() {
       case NewFileResult::Written:
         if (writeSnapshotTo(name)) {
           lastSnapshotPath_ = name;
+          menu_->noteSnapshot(name);
           std::fprintf(stderr, "zx81: snapshot written to %s\n", name.c_str());
         }
         return;

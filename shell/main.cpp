@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/HeadlessHost.h"
 #include "host/SafeFiles.h"
@@ -10,6 +12,8 @@
 #include "shell/KeyScript.h"
 #include "shell/BasicText.h"
 #include "shell/NamedProgram.h"
+#include "shell/settings/SettingsDefaults.h"
+#include "shell/settings/SettingsFile.h"
 #include "shell/control/ControlLoop.h"
 
 #ifdef ZX81_HAVE_SDL
@@ -21,8 +25,12 @@ int main(int argc, char** argv) {
   // A reader that has gone away (zx81 ... | head -1) must not end the emulator, its
   // window or its screenshot: a write to it fails instead.
   std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> arguments(argv, argv + argc);
+  if (!ignoresSettings(arguments)) arguments = argumentsWithSettings(arguments, settingsFilePath(), std::cerr);
+  std::vector<const char*> words;
+  for (const std::string& a : arguments) words.push_back(a.c_str());
   CommandLine options;
-  if (const auto code = parseCommandLine(argc, argv, options, std::cout, std::cerr)) {
+  if (const auto code = parseCommandLine(static_cast<int>(words.size()), words.data(), options, std::cout, std::cerr)) {
     return *code;
   }
   // Before the machine starts, as for --rom: a player must not wait for a D report.
@@ -34,6 +42,9 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
+
+  if (!ignoresSettings(arguments)) options.emulator.settingsDirectory = settingsDirectory();
+  options.emulator.keepRecentFiles = !options.headless;
 
   std::unique_ptr<Host> host;
   if (options.headless) {
