@@ -53,8 +53,11 @@ class SdlHost : public Host {
   // The sound device (SdlAudio.cpp).
   std::unique_ptr<AudioOutput> openAudio(int sampleRate, std::string& error) override;
 
- private:
+ protected:
+  // For a host that starts SDL itself (the web page's).
   explicit SdlHost(const SdlOptions& options);
+
+ private:
   void pumpEvents();
   PointerEvent pointerAt(int x, int y, bool click) const;
   void present();

@@ -8,16 +8,20 @@
 #                                   when the file is missing (a line at the end says so)
 #   scripts/test.sh --require-rom   such a test fails instead, so that nothing passes by
 #                                   being skipped (the CI run)
+#   scripts/test.sh --no-web        leave out the web build's tests (scripts/web-test.sh),
+#                                   which otherwise run last
 #
 # The ROM and the sample programs are read from $ZX81_SHARED_DIR when it is set, else from
 # the folder the build was configured with (ZX81_SHARED_DIR, by default ../shared).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+no_web=0
 while (($#)); do
   case "$1" in
     --require-rom) export ZX81_REQUIRE_ROM=1; shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    --no-web) no_web=1; shift ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) echo "test.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -53,6 +57,7 @@ if [[ -z "$missing" ]]; then
 fi
 scripts/sanitize.sh
 scripts/fuzz.sh --runs 4000
+((no_web)) || scripts/web-test.sh
 if [[ -n "$missing" ]]; then
   echo "test.sh: no $missing: the tests that need it were skipped; to run them, $supply" >&2
 fi

@@ -1,9 +1,10 @@
 #include "shell/KeyScript.h"
 
 #include <cctype>
-#include <charconv>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "host/ScanCodes.h"
@@ -64,14 +65,40 @@ uint8_t digitCode(char digit) {
   return digit == '0' ? scan::Digit0 : static_cast<uint8_t>(scan::Digit1 + (digit - '1'));
 }
 
+// A decimal number as from_chars reads one (digits, a point, an exponent; no sign but
+// minus, no hex, no spaces), written out so that a C++ library without from_chars for
+// double (the web build's) reads it the same.
+bool parseDecimal(std::string_view text, double& value) {
+  size_t i = 0;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i - from;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  if (i != text.size()) return false;
+  // The program never sets a locale, so strtod's decimal point is '.'.
+  value = std::strtod(std::string(text).c_str(), nullptr);
+  return true;
+}
+
 // "wait N": N emulated seconds, a non-negative decimal number.
 bool parseWait(std::string_view argument, uint32_t& lines) {
   argument = trim(argument);
   if (argument.empty()) return false;
   double seconds = 0;
-  const auto [end, error] =
-      std::from_chars(argument.data(), argument.data() + argument.size(), seconds);
-  if (error != std::errc{} || end != argument.data() + argument.size()) return false;
+  if (!parseDecimal(argument, seconds)) return false;
   // An hour of emulated time is far more than any script needs and keeps lines in range.
   if (!(seconds >= 0) || seconds > 3600) return false;
   lines = static_cast<uint32_t>(std::lround(seconds * kScanLinesPerSecond));

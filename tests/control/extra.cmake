@@ -1,3 +1,7 @@
+# Not in the web build, which has no control channels.
+if(NOT TARGET control_tests)
+  return()
+endif()
 # The control channels driven from outside, as a client program drives them: Python 3's
 # standard library only.
 find_package(Python3 COMPONENTS Interpreter)

@@ -1,5 +1,8 @@
 # Core conformance: Z80 fixtures assembled with pasmo, the cpm-run tool the tests drive,
 # and the reference Z80 (libz80ex) that the differential and exerciser tests compare with.
+if(NOT TARGET core_tests)
+  return()
+endif()
 find_program(ZX81_PASMO pasmo REQUIRED)
 find_library(ZX81_Z80EX z80ex REQUIRED)
 

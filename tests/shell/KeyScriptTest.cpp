@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"{ctrl+alt+5}", {keys({scan::Ctrl, scan::Alt, scan::Digit5})}},
         ParseCase{"{shift+b}", {keys({kShift, scan::B})}},
         ParseCase{"{wait 2}", {wait(31250)}}, ParseCase{"{wait 0.5}", {wait(7813)}},
-        ParseCase{"{WAIT 0}", {wait(0)}},
+        ParseCase{"{WAIT 0}", {wait(0)}}, ParseCase{"{wait .5}", {wait(7813)}},
+        ParseCase{"{wait 2e-1}", {wait(3125)}}, ParseCase{"{wait 3.}", {wait(46875)}},
         ParseCase{"p2+2\\n", {keys({scan::P}), keys({scan::Digit2}), keys({kShift, scan::Equals}),
                               keys({scan::Digit2}), keys({scan::Enter})}},
         ParseCase{"\xC2\xA3", {keys({kShift, scan::Space})}},  // £ is SHIFT SPACE
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyScriptErrorTest,
                                            "{bogus}", "{shift+}", "{+a}", "{wait}",
                                            "{wait -1}", "{wait x}", "{wait 1 2}",
                                            "{wait 99999}", "{waiting}", "ab\xE2\x82\xAC", "\xC2",
-                                           "\xC2" "a"));
+                                           "\xC2" "a", "{wait 0x1}", "{wait +1}", "{wait 1e}",
+                                           "{wait .}", "{wait inf}", "{wait nan}"));
 
 // A character the ZX81 has no key for is named whole, not as the first byte of its UTF-8.
 TEST(KeyScriptErrors, NameARefusedCharacterWhole) {

@@ -117,7 +117,7 @@ TEST(NmiGeneratorLoop, RunForEndsAndEmulatedTimeMovesOn) {
   });
   if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     ADD_FAILURE() << "the loop holds emulated time still: --run-for never ends";
-    std::quick_exit(1);
+    std::_Exit(1);  // the loop cannot be stopped: end the program (no quick_exit in every libc)
   }
   EXPECT_EQ(run.get(), 0);
   const double seconds = static_cast<double>(machine.emulatedTStates() - before) / test::kZx81ClockHz;

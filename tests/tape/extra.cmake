@@ -15,7 +15,7 @@ target_compile_definitions(tape_tests PRIVATE ZX81_FAST_LOADER="${ZX81_FAST_LOAD
 
 # libspectrum is not built with the sanitizers, so its reads of what the TZX tests hand it
 # are checked under valgrind instead (not in the sanitizer build, where valgrind cannot run).
-if(NOT ZX81_SANITIZE)
+if(NOT ZX81_SANITIZE AND NOT EMSCRIPTEN)
   find_program(ZX81_VALGRIND valgrind REQUIRED)
   add_test(NAME TzxReadingUnderValgrind
     COMMAND ${ZX81_VALGRIND} -q --error-exitcode=3
