@@ -13,6 +13,7 @@
 #include "machine/Snapshot.h"
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Emulator.h"
+#include "shell/MachineShape.h"
 
 namespace zx81 {
 
@@ -71,6 +72,11 @@ std::optional<int> takeSnapshotOption(const std::string& path, bool ramGiven, bo
     here.devices = names;
     err << "--snapshot: " << path << " is of a machine with " << describeShape(shape)
         << "; the command line gives " << describeShape(here) << ": fit the same add-ons\n";
+    return 2;
+  }
+  if (const std::string problem = machineShapeProblem(shape.ramKilobytes, options.devices); !problem.empty()) {
+    err << "--snapshot: " << path << " is of a " << shape.ramKilobytes
+        << "K machine with add-ons the command line refuses for it (" << problem << ")\n";
     return 2;
   }
   if (ramGiven && options.ramKilobytes != shape.ramKilobytes) {
@@ -188,6 +194,8 @@ void Emulator::writeNewSnapshotFile() {
         if (writeSnapshotTo(name)) {
           lastSnapshotPath_ = name;
           std::fprintf(stderr, "zx81: snapshot written to %s\n", name.c_str());
+        } else {
+          releaseEmptyFile(name);  // no empty snapshot left behind to puzzle over
         }
         return;
       case NewFileResult::Exists:
@@ -206,7 +214,7 @@ void Emulator::keepForRewind() {
   if (!rewind_->due(now)) return;
   SnapshotFile rest;
   saveMachineSectionsButBlocks(machine_, rest.sections);
-  rewind_->keep(now, encodeSnapshot(rest), machine_.cpu.memory, machine_.backBuffer);
+  rewind_->keep(now, std::move(rest), machine_.cpu.memory, machine_.backBuffer);
 }
 
 void Emulator::rewind() {

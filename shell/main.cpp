@@ -8,6 +8,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
+#include "shell/PrefixedLines.h"
 
 #ifdef ZX81_HAVE_SDL
 #include "host/SdlHost.h"
@@ -19,8 +20,13 @@ int main(int argc, char** argv) {
   // window or its screenshot: a write to it fails instead.
   std::signal(SIGPIPE, SIG_IGN);
   CommandLine options;
-  if (const auto code = parseCommandLine(argc, argv, options, std::cout, std::cerr)) {
-    return *code;
+  {
+    PrefixedLines lines(std::cerr, "zx81: ");
+    std::ostream messages(&lines);
+    if (const auto code = parseCommandLine(argc, argv, options, std::cout, messages)) {
+      messages.flush();
+      return *code;
+    }
   }
 
   std::unique_ptr<Host> host;
@@ -47,9 +53,9 @@ int main(int argc, char** argv) {
 #endif
   }
 
-  // After the window, whose own SIGINT and SIGTERM handlers ask it to quit (a SAVE under way
-  // then finishes); headless, they end the process at once, less a SAVE's temporary file.
-  removeTemporariesOnSignals();
+  // After the window, whose own SIGINT and SIGTERM handlers ask it to quit; the others (all
+  // three headless) end the run as Escape does, with every output written.
+  endOnSignals();
 
   std::unique_ptr<KeyScript> script;
   if (options.typed || options.autoload) {
