@@ -1,9 +1,11 @@
 // Text pasted into the window, typed as --type types it, in step with the ROM.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/ScanCodes.h"
 #include "shell/Emulator.h"
 
 namespace zx81 {
@@ -24,17 +26,48 @@ std::string listed(const std::string& text) {
   return out;
 }
 
+// What a paste may leave waiting to be typed: a long listing, and far less memory than a
+// runaway clipboard would take as key events.
+constexpr std::size_t kMostPasted = 64 * 1024;
+
+// The next line of the text (with its newline), taken off its front.
+std::string nextLine(std::string& text) {
+  const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+  std::string line = text.substr(0, end);
+  text.erase(0, end);
+  return line;
+}
+
 }  // namespace
 
 void Emulator::advancePaste() {
-  if (const std::string text = host_.takePastedText(); !text.empty()) {
-    std::string skipped;
-    const std::vector<KeyStroke> strokes = pastedStrokes(text, skipped);
+  if (std::string text = host_.takePastedText(); !text.empty()) {
+    const std::size_t room = kMostPasted - std::min(kMostPasted, pastedText_.size());
+    if (text.size() > room) {
+      // Cut at a line's end where there is one, so that no half line is typed.
+      const std::size_t newline = room == 0 ? std::string::npos : text.rfind('\n', room - 1);
+      const std::size_t kept = newline == std::string::npos ? room : newline + 1;
+      std::fprintf(stderr, "zx81: paste: only %zu of the %zu characters pasted are typed (at most %zu wait at "
+                   "once); the rest, from \"%.20s\" on, is left out\n",
+                   kept, text.size(), kMostPasted, text.c_str() + kept);
+      text.resize(kept);
+    }
+    // Looked at a line at a time, so that no more than a line is ever held as key events.
+    std::string skipped, rest = text;
+    while (!rest.empty()) pastedStrokes(nextLine(rest), skipped);
     if (!skipped.empty()) {
       std::fprintf(stderr, "zx81: paste: left out %zu character%s the ZX81 has no key for: %s\n",
                    skipped.size(), skipped.size() == 1 ? "" : "s", listed(skipped).c_str());
     }
-    pastedLater_.insert(pastedLater_.end(), strokes.begin(), strokes.end());
+    pastedText_ += text;
+  }
+  // Escape stops the typing of a paste; the emulator goes on.
+  if ((paste_ != nullptr || !pastedText_.empty()) && (host_.keyStates[scan::Escape] & 0x80) != 0) {
+    std::fprintf(stderr, "zx81: paste: typing stopped by Escape (%zu characters not typed)\n", pastedText_.size());
+    paste_.reset();
+    pastedText_.clear();
+    host_.keyStates.fill(0);  // the keys the paste held, and Escape, which ends nothing now
+    return;
   }
   // It starts once the keys of the paste itself (the Shift of Ctrl+Shift+V) are up for
   // the ZX81, or its first key would be shifted.
@@ -43,11 +76,11 @@ void Emulator::advancePaste() {
     if (host_.keyStates[code] & 0x80) held.push_back(code);
   }
   const bool keyboardIdle = host_.keyQueue.empty() && machine_.halfRowsPressedBy(held) == 0;
-  if (paste_ == nullptr && !pastedLater_.empty() && keyboardIdle) {
+  if (paste_ == nullptr && !pastedText_.empty() && keyboardIdle) {
     KeyScriptTiming timing;
     timing.startLines = 0;  // as soon as the ROM waits for a key
-    paste_ = std::make_unique<KeyScript>(pastedLater_, timing);
-    pastedLater_.clear();
+    std::string ignored;
+    paste_ = std::make_unique<KeyScript>(pastedStrokes(nextLine(pastedText_), ignored), timing);
   }
   if (paste_ != nullptr) {
     paste_->advance(256, host_.keyStates, machine_);
