@@ -31,6 +31,9 @@ struct SnapshotSection {
 struct SnapshotFile {
   uint32_t formatVersion = kSnapshotFormatVersion;
   std::vector<SnapshotSection> sections;
+  // The directory of the file it was read from (empty: none, or the current one): the
+  // tape it names is looked for there and in the current directory only.
+  std::string directory;
 
   // The first section of that name, or nullptr.
   const SnapshotSection* find(std::string_view name) const;

@@ -4,6 +4,8 @@
 #include "shell/SnapshotFiles.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <ctime>
 #include <ostream>
 
@@ -43,6 +45,8 @@ bool readSnapshotFile(const std::string& path, SnapshotFile& file, std::string& 
     error = path + ": " + why;
     return false;
   }
+  const std::size_t slash = path.find_last_of('/');
+  file.directory = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
   return true;
 }
 
@@ -100,10 +104,66 @@ std::optional<int> takeSnapshotOption(const std::string& path, bool ramGiven, bo
   return std::nullopt;
 }
 
-std::shared_ptr<const Tape> openSnapshotTape(const std::string& name, std::string& error) {
-  auto tape = std::make_shared<Tape>();
-  if (!readTapeFile(name, *tape, error)) return nullptr;
-  return tape;
+namespace {
+
+// name as a path inside base: itself when relative (the confined open then refuses ".."
+// and links), the part below base when it is an absolute path there.
+bool relativeInside(const std::string& base, const std::string& name, std::string& relative) {
+  if (name.empty()) return false;
+  if (name.front() != '/') {
+    relative = name;
+    return true;
+  }
+  std::error_code ignored;
+  std::string root = std::filesystem::weakly_canonical(std::filesystem::absolute(base, ignored), ignored).string();
+  if (root.empty()) return false;
+  if (root.back() != '/') root += '/';
+  if (name.compare(0, root.size(), root) != 0) return false;
+  relative = name.substr(root.size());
+  return !relative.empty();
+}
+
+}  // namespace
+
+std::shared_ptr<const Tape> openSnapshotTape(const std::string& name, const std::string& snapshotDirectory,
+                                             std::string& error) {
+  const TapeFileKind kind = tapeFileKind(name);
+  if (kind == TapeFileKind::Other) {
+    error = "neither a program file (.p, .81) nor a tape (.tzx, .wav)";
+    return nullptr;
+  }
+  std::vector<std::string> bases{""};
+  if (!snapshotDirectory.empty()) bases.push_back(snapshotDirectory);
+  std::string refused;
+  for (const std::string& base : bases) {
+    std::string relative;
+    if (!relativeInside(base.empty() ? "." : base, name, relative)) continue;
+    const FileLocation location = FileLocation::inside(base, relative);
+    const ReadOutcome probe = readRegularFile(location, nullptr, 0);
+    if (probe.missing()) continue;
+    if (!probe.ok) {
+      if (refused.empty()) refused = location.display() + ": " + probe.reason;
+      continue;
+    }
+    if (probe.fileSize > kMaxTapeFileBytes) {
+      error = location.display() + " is larger than 1 GB";
+      return nullptr;
+    }
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(probe.fileSize));
+    const ReadOutcome read = readRegularFile(location, bytes.data(), bytes.size());
+    auto tape = std::make_shared<Tape>();
+    if (!read.ok) {
+      error = location.display() + ": " + read.reason;
+      return nullptr;
+    }
+    if (!readTapeBytes(kind, name, bytes.data(), read.bytes, *tape, error)) return nullptr;
+    return tape;
+  }
+  error = !refused.empty() ? refused
+                           : "it is not in the current directory" +
+                                 std::string(snapshotDirectory.empty() ? "" : " or the snapshot's (" + snapshotDirectory + ")") +
+                                 ", the only places a snapshot's tape is opened from";
+  return nullptr;
 }
 
 std::vector<uint8_t> Emulator::takeSnapshot(bool withScreen) const {
@@ -139,7 +199,10 @@ bool Emulator::restoreSnapshot(const SnapshotFile& file, std::string& error) {
       return false;
     }
   }
-  const RestoreOutcome outcome = restoreMachine(machine_, file, openSnapshotTape);
+  const RestoreOutcome outcome =
+      restoreMachine(machine_, file, [&file](const std::string& name, std::string& why) {
+        return openSnapshotTape(name, file.directory, why);
+      });
   if (!outcome.ok) {
     error = outcome.error;
     return false;
