@@ -3,6 +3,7 @@
 
 #include "shell/SnapshotFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -30,7 +31,10 @@ constexpr const char* kShellSection = "shell";
 }  // namespace
 
 bool readSnapshotFile(const std::string& path, SnapshotFile& file, std::string& error) {
-  std::vector<uint8_t> bytes(kSnapshotMaxBytes + 1);
+  // The file's own size first: a buffer for the largest snapshot would take 16 MB of
+  // memory for the whole run.
+  const ReadOutcome probe = readRegularFile(FileLocation::userPath(path), nullptr, 0);
+  std::vector<uint8_t> bytes(probe.ok ? std::min<uint64_t>(probe.fileSize, kSnapshotMaxBytes) + 1 : 1);
   const ReadOutcome read = readRegularFile(FileLocation::userPath(path), bytes.data(), bytes.size());
   if (!read.ok) {
     error = "cannot read " + path + ": " + read.reason;
