@@ -229,7 +229,9 @@ TEST(PrinterPaper, AFullSheetIsWrittenAndTheNextBeginsByItself) {
   uint64_t host = 0;
   ::testing::internal::CaptureStderr();
   std::size_t torn = 0;
-  while (torn + p.printer.sheet().size() < lines) {
+  // Bounded by the time those lines take, so that a sheet that stops growing fails.
+  const TState end = p.t + static_cast<TState>(lines + 100) * 96000;
+  while (torn + p.printer.sheet().size() < lines && p.t < end) {
     // About a block point's worth of T-states at a time, as the emulator updates.
     p.printer.catchUp(p.t += 256 * 207);
     const std::size_t before = p.printer.sheet().size();
