@@ -8,6 +8,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
+#include "shell/NamedProgram.h"
 #include "shell/PrefixedLines.h"
 
 #ifdef ZX81_HAVE_SDL
@@ -26,6 +27,13 @@ int main(int argc, char** argv) {
     if (const auto code = parseCommandLine(argc, argv, options, std::cout, messages)) {
       messages.flush();
       return *code;
+    }
+  }
+  // Before the machine starts, as for --rom: a player must not wait for a D report.
+  if (options.autoload) {
+    if (const std::string problem = namedProgramProblem(*options.emulator.programName); !problem.empty()) {
+      std::fprintf(stderr, "zx81: %s\n", problem.c_str());
+      return kExitUsage;
     }
   }
 

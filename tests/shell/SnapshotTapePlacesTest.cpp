@@ -31,7 +31,7 @@ TEST(SnapshotTapePlaces, ATapeOutsideTheTwoDirectoriesIsNotOpened) {
   for (const char* taken : {"../outside/secret.p", "game.p"}) {
     const std::string snap = std::string(taken) == "game.p" ? "game.z81snap" : "hostile.z81snap";
     const ProcessRun run = runEmulator(
-        "--headless --rom " + rom + " --tape-speed real " + taken + " --run-for 0.5 --snapshot-save " + snap, inWork);
+        "--headless --no-autoload --rom " + rom + " --tape-speed real " + taken + " --run-for 0.5 --snapshot-save " + snap, inWork);
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
   const ProcessRun hostile = runEmulator("--headless --snapshot hostile.z81snap --run-for 0.1", inWork);
