@@ -57,8 +57,11 @@ void Emulator::advancePaste() {
       text.resize(kept);
     }
     // Looked at a line at a time, so that no more than a line is ever held as key events.
-    std::string skipped, rest = text;
-    while (!rest.empty()) pastedStrokes(nextLine(rest), skipped);
+    std::string skipped, inLine, rest = text;
+    while (!rest.empty()) {
+      pastedStrokes(nextLine(rest), inLine);
+      skipped += inLine;
+    }
     if (!skipped.empty()) {
       std::size_t count = 0;
       const std::string characters = listed(skipped, count);

@@ -50,6 +50,7 @@ bool readSnapshotFile(const std::string& path, SnapshotFile& file, std::string& 
     return false;
   }
   const std::size_t slash = path.find_last_of('/');
+  file.fromFile = true;
   file.directory = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
   return true;
 }
@@ -204,8 +205,11 @@ bool Emulator::restoreSnapshot(const SnapshotFile& file, std::string& error) {
     }
   }
   const RestoreOutcome outcome =
-      restoreMachine(machine_, file, [&file](const std::string& name, std::string& why) {
-        return openSnapshotTape(name, file.directory, why);
+      restoreMachine(machine_, file, [&file](const std::string& name, std::string& why) -> std::shared_ptr<const Tape> {
+        if (file.fromFile) return openSnapshotTape(name, file.directory, why);
+        auto tape = std::make_shared<Tape>();
+        if (!readTapeFile(name, *tape, why)) return nullptr;
+        return tape;
       });
   if (!outcome.ok) {
     error = outcome.error;

@@ -186,6 +186,13 @@ void SoundOutput::silence() {
 }
 
 bool SoundOutput::finish(Zx81Machine& machine) {
+  if (sources_.empty() && recording_.isOpen()) {
+    // Nothing fitted to make a sound: the recording is complete, and empty.
+    std::string error;
+    if (recording_.finish(error)) return true;
+    std::fprintf(stderr, "zx81: --record-sound: %s\n", error.c_str());
+    return false;
+  }
   if (!active()) return true;
   if (audio_) {
     // The end is no underrun.
