@@ -18,6 +18,7 @@
 #include "shell/PrinterOptions.h"
 #include "shell/SnapshotFiles.h"
 #include "shell/TapeListing.h"
+#include "shell/control/ControlCommandLine.h"
 
 #ifndef ZX81_VERSION
 #define ZX81_VERSION "0.1.0"
@@ -163,10 +164,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   std::string udg = "none";
   CLI::Option* udgOption = app.add_option("--udg", udg,
                  "character board: none (patterns from the ROM or from RAM at 0x2000-0x3FFF "
-                 "by I, WRX hi-res from I=0x40 up) or chr128 (the CHR$128 board: 128 patterns of "
-                 "your own)")
+                 "by I, WRX hi-res from I=0x40 up), chr128 (the CHR$128 board: 128 patterns of "
+                 "your own) or quicksilva (the Quicksilva character board: 128 patterns of your "
+                 "own at 0x8400-0x87FF; needs --ram 16 or more)")
       ->type_name("BOARD")
-      ->check(CLI::IsMember({"none", "chr128"}))
+      ->check(CLI::IsMember({"none", "chr128", "quicksilva"}))
       ->capture_default_str();
   CLI::Option* chromaOption = app.add_flag("--chroma", options.emulator.devices.chroma81,
                "fit the Chroma 81 colour interface (port 0x7FEF; needs --ram 16 or more)");
@@ -205,6 +207,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                      "attach the ZX Printer and write the text that LPRINT and LLIST print "
                      "to this file")
           ->type_name("FILE.txt");
+  addControlOptions(app, options.control);
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
@@ -214,6 +217,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     return code == 0 ? 0 : kExitUsage;
   }
   if (listTapeOption->count() > 0) return listTape(listedTape, out, err);
+  if (const std::string problem = controlOptionsProblem(options.control); !problem.empty()) {
+    err << problem << "\n";
+    return kExitUsage;
+  }
   for (const auto& [one, other] : {std::pair{pacedOption, unpacedOption}, std::pair{autoloadOption, noAutoloadOption}}) {
     if (one->count() > 0 && other->count() > 0) {
       err << one->get_name() << " and " << other->get_name() << " ask for opposite things: give one\n";
@@ -298,7 +305,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     err << problem << "\n";
     return kExitUsage;
   }
-  options.emulator.devices.characterBoard = udg == "chr128" ? CharacterBoard::Chr128 : CharacterBoard::None;
+  options.emulator.devices.characterBoard = udg == "chr128"       ? CharacterBoard::Chr128
+                                            : udg == "quicksilva" ? CharacterBoard::Quicksilva
+                                                                  : CharacterBoard::None;
+  if (udg == "quicksilva" && options.emulator.ramKilobytes < 16) {
+    err << "--udg quicksilva: the board's RAM at 0x8400 is the machine's own from 16K up: use it "
+           "with --ram 16, 32 or 48\n";
+    return kExitUsage;
+  }
   options.emulator.cursorJoystick = joystick == "cursor";
   options.emulator.devices.kempstonJoystick = joystick == "kempston";
   if (snapshotSave->count() > 0 && options.emulator.snapshot.savePath.empty()) {

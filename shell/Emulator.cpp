@@ -212,6 +212,11 @@ void Emulator::reportFileProblem(const std::string& message) {
   std::fprintf(stderr, "zx81: %s\n", message.c_str());
 }
 
+void Emulator::addOnHint(const std::string& hint) {
+  // Once a run, whatever machine (a restored snapshot's, say) says it again.
+  if (hintsGiven_.insert(hint).second) std::fprintf(stderr, "zx81: %s\n", hint.c_str());
+}
+
 int Emulator::exitSequence(int code) {
   if (!sound_.finish(machine_) && code == 0) code = 1;
   host_.setTextMode();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "debugger/Debugger.h"
@@ -119,6 +120,7 @@ class Emulator final : public MachineHooks {
 
   void illegalInstruction() override;
   void reportFileProblem(const std::string& message) override;
+  void addOnHint(const std::string& hint) override;
 
   Zx81Machine& machine() { return machine_; }
   Debugger& debugger() { return debugger_; }
@@ -129,6 +131,7 @@ class Emulator final : public MachineHooks {
  private:
   void waitForRelease(uint8_t code);
   void reportRomProblems();
+  std::set<std::string> hintsGiven_;  // addOnHint: each said once a run
 
   Host& host_;
   EmulatorOptions options_;

@@ -10,6 +10,7 @@
 #include "shell/KeyScript.h"
 #include "shell/NamedProgram.h"
 #include "shell/PrefixedLines.h"
+#include "shell/control/ControlLoop.h"
 
 #ifdef ZX81_HAVE_SDL
 #include "host/SdlHost.h"
@@ -70,5 +71,6 @@ int main(int argc, char** argv) {
     script = std::make_unique<KeyScript>(startUpStrokes(options));
   }
   Emulator emulator(*host, options.emulator, script.get());
+  if (options.control.any()) return ControlLoop(emulator, options.control, options.headless).run();
   return emulator.run();
 }

@@ -8,6 +8,9 @@ zx81_assemble_fixtures(machine NAMES
   chr128            # 128 characters with the CHR$128 board
   chroma            # the Chroma 81's two colour modes
   wrx)              # a WRX hi-res picture
+# The hints test runs the sound tests' programs too.
+add_dependencies(machine_tests sound_fixtures)
 target_compile_definitions(machine_tests PRIVATE
+  ZX81_SOUND_FIXTURES="${CMAKE_BINARY_DIR}/sound-fixtures"
   ZX81_KEMPSTON_LOG="${CMAKE_BINARY_DIR}/machine-fixtures/kempstonlog.bin"
   ZX81_PRINTER_STRIPES="${CMAKE_BINARY_DIR}/machine-fixtures/printer-stripes.bin")
