@@ -230,7 +230,7 @@ TEST(PrinterPaper, AFullSheetIsWrittenAndTheNextBeginsByItself) {
   ::testing::internal::CaptureStderr();
   std::size_t torn = 0;
   // Bounded by the time those lines take, so that a sheet that stops growing fails.
-  const TState end = p.t + static_cast<TState>(lines + 100) * 96000;
+  const TState end = p.t + static_cast<TState>(lines + 100) * ZxPrinter::kPassUnits / 2;
   while (torn + p.printer.sheet().size() < lines && p.t < end) {
     // About a block point's worth of T-states at a time, as the emulator updates.
     p.printer.catchUp(p.t += 256 * 207);

@@ -107,7 +107,7 @@ TEST(Rewind, TheRingHoldsTheLastMinuteInLessThanSixteenMegabytes) {
   std::printf("the ring holds %zu snapshots in %zu bytes\n", count, held);
 }
 
-// COPY over and over for five minutes: the paper (about 330 KB by then) is held once, its
+// COPY over and over for five minutes: the paper (about 200 KB by then) is held once, its
 // pages shared from second to second, not once in each of the sixty snapshots; and F7
 // brings back the paper as it was.
 TEST(Rewind, ThePrintersPaperIsHeldOnceNotInEverySnapshot) {
@@ -131,7 +131,7 @@ TEST(Rewind, ThePrintersPaperIsHeldOnceNotInEverySnapshot) {
   });
   const std::size_t paperBytes = paperAtPress * sizeof(ZxPrinter::DotLine);
   std::printf("the ring holds %zu bytes beside %zu bytes of paper\n", held, paperBytes);
-  EXPECT_GT(paperBytes, 250u << 10) << "COPY printed";
+  EXPECT_GT(paperBytes, 150u << 10) << "COPY printed";
   EXPECT_LT(held, 8u << 20);
   EXPECT_LT(held, (2u << 20) + 2 * paperBytes);
   // Five seconds back: a COPY's worth of dot lines fewer, at most.
