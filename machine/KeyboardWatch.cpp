@@ -23,12 +23,20 @@ constexpr uint16_t kPauseReturn = 0x0F3D;
 constexpr uint16_t kSlowKeyInputLoop = 0x04CF;
 constexpr uint16_t kSlowKeyInputJump = 0x04D1;
 constexpr uint16_t kDebounce = 0x4027;
+// The ROM's LOAD reading the tape in real time (its INs at 0x0352 and 0x038B).
+constexpr uint16_t kLoadReadsBegin = 0x034C;
+constexpr uint16_t kLoadReadsEnd = 0x03A6;
 
 }  // namespace
 
 void Zx81Machine::noteKeyboardRead(uint8_t select) {
   for (int row = 0; row < 8; ++row) {
     if (!(select & (1u << row))) ++keyboardReads.rowReads[row];
+  }
+  // Another ROM's key scan is not the ZX81's: every read is a program's own.
+  if (!romShortCuts.all()) {
+    ++keyboardReads.otherReads;
+    return;
   }
   const uint16_t pc = cpu.regs.PC;
   const uint8_t* m = cpu.memory.bytes;
@@ -38,7 +46,8 @@ void Zx81Machine::noteKeyboardRead(uint8_t select) {
   };
   const bool inKeyboardRoutine = pc > kKeyboardRoutineStart && pc <= kKeyboardRoutineEnd;
   if (!inKeyboardRoutine || word(sp) != kDisplayScanReturn) {
-    ++keyboardReads.otherReads;
+    if (pc >= kLoadReadsBegin && pc < kLoadReadsEnd) ++keyboardReads.loadReads;
+    else ++keyboardReads.otherReads;
     return;
   }
   if (pc != kFirstScanRead) return;  // the same scan's other rows

@@ -12,7 +12,9 @@ uint8_t Zx81Machine::readPort(uint16_t port) {
     if (devices_.anyPortReader()) devices_.readPort(port, value, deviceClock());
     return value;
   }
-  setVsync(true);
+  // The ULA starts vertical sync only while the NMI generator is off: the BREAK checks of a
+  // program in SLOW mode read the keyboard without disturbing the picture.
+  if (!state.nmiGeneratorOn) setVsync(true);
   const uint8_t select = static_cast<uint8_t>(port >> 8);
   noteKeyboardRead(select);
   uint8_t value = 0xFF;
@@ -35,19 +37,33 @@ void Zx81Machine::writePort(uint16_t port, uint8_t value) {
       break;
     case 0xFE:
       // The generator runs freely: only switching it on starts a new scan line. Restarting
-      // it on every write would let an OUT loop keep any scan line from ever ending.
+      // it on every write would let an OUT loop keep any scan line from ever ending; and a
+      // loop that switches it off and on again (OUT (FD), OUT (FE)) would do the same. So
+      // the first switch in a line drops the time the line had run, as the ROM expects,
+      // but once further switches before the line's end have dropped a line's worth, the
+      // switch ends the line now instead, with all of it counted: emulated time moves on.
       if (!state.nmiGeneratorOn) {
         state.nmiGeneratorOn = true;
-        cpu.tStateCounter = 0;
+        const int32_t before = state.restartDroppedTStates;
+        const int32_t dropped = before + (cpu.tStateCounter > 0 ? cpu.tStateCounter : 0);
+        if (before > 0 && dropped >= kScanLineTStates) {
+          cpu.tStateCounter = dropped;
+          state.restartDroppedTStates = kSwitchEndedLine;
+        } else {
+          cpu.tStateCounter = 0;
+          state.restartDroppedTStates = dropped;
+        }
       }
-      break;
-    case 0xFF:
-      state.lineCounter = 0;
-      state.vsyncJustEnded = true;
-      setVsync(false);
       break;
     default:
       break;
+  }
+  // Any OUT ends vertical sync and lets the character line counter go from 0; the ROM uses
+  // port 0xFF, other ROMs end it with the OUT that starts the NMI generator.
+  if (video.vsyncActive || (port & 0xFF) == 0xFF) {
+    state.lineCounter = 0;
+    state.vsyncJustEnded = true;
+    setVsync(false);
   }
 }
 

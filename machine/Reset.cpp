@@ -2,28 +2,10 @@
 
 #include <cstring>
 
+#include "machine/RomShortCuts.h"
 #include "machine/Zx81Machine.h"
 
 namespace zx81 {
-
-namespace {
-
-struct RomPatch {
-  uint16_t address;
-  uint8_t length;
-  uint8_t bytes[4];
-};
-
-// Applied in this order; the traps are ED opcodes that the ED table routes to the machine.
-constexpr RomPatch kRomPatches[] = {
-    {0x0043, 2, {0xED, 0xFD}},              // EI; JP (HL) -> drawTextRow
-    {0x0343, 2, {0xED, 0xFC}},              // LOAD -> loadTrap
-    {0x0316, 2, {0xED, 0xFB}},              // SAVE -> saveTrap
-    {0x02FC, 3, {0xED, 0xFA, 0x00}},        // SAVE's name -> saveNameTrap, then a NOP
-    {0x02AD, 4, {0xED, 0xF9, 0x00, 0x00}},  // FAST-mode margin lines -> marginTrap, 2 NOPs
-};
-
-}  // namespace
 
 std::size_t Zx81Machine::readFileToMemory(const std::string& path, uint16_t address) {
   return readFileToMemory(FileLocation::userPath(path), address).bytes;
@@ -60,9 +42,9 @@ void Zx81Machine::resetMachine() {
 
   // The mirror keeps the file's own bytes: it is taken before the patches.
   std::memcpy(cpu.memory.bytes + 0x2000, cpu.memory.bytes, 0x2000);
-  for (const RomPatch& patch : kRomPatches) {
-    std::memcpy(cpu.memory.bytes + patch.address, patch.bytes, patch.length);
-  }
+  // Without a ROM file nothing but the traps runs in the empty memory: they are kept.
+  romShortCuts = romBytesRead == 0 ? RomShortCuts{} : shortCutsForRom(cpu.memory.bytes);
+  applyRomPatches(cpu.memory.bytes, romShortCuts);
   cpu.memory.bytes[AddressSpace::kGuard] = cpu.memory.bytes[0];
 
   fitRam();

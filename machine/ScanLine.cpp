@@ -6,9 +6,14 @@ namespace zx81 {
 
 void Zx81Machine::finishScanLine() {
   cpu.tStateCounter -= kScanLineTStates;
-  if (state.nmiGeneratorOn) {
-    if (cpu.regs.A_ == 0xFF) {
+  // A line ended by switching the generator on (see writePort) has no NMI: the first
+  // comes a line after the switch.
+  const bool endedBySwitch = state.restartDroppedTStates == kSwitchEndedLine;
+  state.restartDroppedTStates = 0;
+  if (state.nmiGeneratorOn && !endedBySwitch) {
+    if (cpu.regs.A_ == 0xFF || !romShortCuts.nmiShortCut) {
       cpu.acceptNmi();
+      cpu.tStateCounter += kNmiResponseTStates;
     } else {
       // Stands for the ROM's NMI routine on every line but the one where A' overflows:
       // the NMI response (11) and EX AF,AF'; INC A; JP M; EX AF,AF'; RET (32), and the

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kShapeVersion = 2;  // 2: the 50/60 Hz link
 constexpr uint32_t kCpuVersion = 1;
 constexpr uint32_t kMemoryVersion = 1;
-constexpr uint32_t kMachineVersion = 1;
+constexpr uint32_t kMachineVersion = 2;  // 2: the ROM short cuts taken
 constexpr uint32_t kPictureVersion = 1;
 constexpr uint32_t kTapeVersion = 1;
 constexpr std::size_t kTextLimit = 4096;
@@ -37,6 +37,7 @@ struct MachineImage {
   bool programNameFromMachine = false;
   std::vector<uint8_t> saveName;
   std::string tapeProblem;
+  RomShortCuts romShortCuts;
   std::vector<uint8_t> picture;
 };
 
@@ -227,6 +228,7 @@ void SnapshotAccess::save(const Zx81Machine& m, std::vector<SnapshotSection>& ou
     w.u8(m.programNameFromMachine_);
     w.text(std::string(m.saveName_.begin(), m.saveName_.end()));
     w.text(m.tapeProblem);
+    w.u8(shortCutBits(m.romShortCuts));
   }
   if (blocks) {
     SnapshotWriter w(section("picture", kPictureVersion));
@@ -332,12 +334,15 @@ bool SnapshotAccess::read(const SnapshotFile& file, MachineImage& image, TapeIma
     const std::string saveName = r.text(Zx81Machine::kNameBufferSize);
     image.saveName.assign(saveName.begin(), saveName.end());
     image.tapeProblem = r.text(kTextLimit);
+    // Before version 2 every ROM was patched and the NMI short cut always taken.
+    const uint8_t shortCuts = machine->version >= 2 ? r.u8() : shortCutBits(RomShortCuts{});
+    image.romShortCuts = shortCutsFromBits(shortCuts);
     // Palette indices fill all four bytes; positions stay well inside what the display
     // arithmetic can add to without wrapping.
     const auto palette = [](uint32_t c) { return (c & 0xFF) * 0x01010101u == c; };
     if (!r.ok() || !r.atEnd() || runMode > 3 || (s.speedSetting != kSpeedPaced && s.speedSetting != kSpeedUnpaced) ||
         s.pacingCounter < 1 || s.pacingCounter > kSpeedUnpaced || s.lineCounter > 7 || s.colourScheme > 3 ||
-        s.frameCounter > 3 || s.marginLinesLeft > 256 || !palette(s.paperColour) ||
+        s.frameCounter > 3 || s.marginLinesLeft > 256 || shortCuts > 0x3F || !palette(s.paperColour) ||
         !palette(s.inkColour) || v.linePosition >= (1u << 24) || v.pixelPosition >= (1u << 24)) {
       error = "its \"machine\" section is damaged";
       return false;
@@ -398,6 +403,7 @@ void SnapshotAccess::apply(Zx81Machine& m, MachineImage& image) {
   m.programNameFromMachine_ = image.programNameFromMachine;
   m.saveName_ = image.saveName;
   m.tapeProblem = image.tapeProblem;
+  m.romShortCuts = image.romShortCuts;
   std::memcpy(m.backBuffer.data(), image.picture.data(), image.picture.size());
   if (m.state.speedSetting != speed) {
     // The speed is the user's choice of the moment; the border shows it.

@@ -18,6 +18,7 @@
 #include "machine/KeyboardReads.h"
 #include "machine/MachineState.h"
 #include "machine/ProgramPaths.h"
+#include "machine/RomShortCuts.h"
 #include "machine/TvStandard.h"
 #include "machine/devices/DeviceOptions.h"
 #include "machine/devices/Devices.h"
@@ -39,6 +40,9 @@ inline constexpr int32_t kScanLineTStates = 208;
 // What the NMI short cut charges for the ROM's NMI routine on a margin line: its own 43
 // T-states and the WAIT states that synchronise the processor with the video.
 inline constexpr int32_t kNmiShortCutTStates = 58;
+// The processor's response to an NMI: the opcode fetch it turns into the call, and the
+// push of PC.
+inline constexpr int32_t kNmiResponseTStates = 11;
 
 // A pattern byte spread over the 8 pixel bytes it covers: 0xFF for a 1 bit, 0 for a 0 bit,
 // bit 7 (the leftmost pixel) in the byte at the lowest address.
@@ -124,6 +128,9 @@ class Zx81Machine {
   // Bytes the last reset read from the ROM file (0: missing or unreadable), and why none.
   std::size_t romBytesRead = 0;
   std::string romProblem;
+  // The short cuts through the ROM that the last reset found its bytes for (all of them
+  // for the ZX81 ROM, and without a ROM file); the keyboard watch also asks all().
+  RomShortCuts romShortCuts;
 
   // The processor's instruction set (core/CpuMode.h); the ZX81 around it is the same in
   // both.

@@ -12,7 +12,9 @@
 #include "host/SafeFiles.h"
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Autoload.h"
+#include "shell/BasicText.h"
 #include "shell/HotKeyHelp.h"
+#include "shell/MachinePresets.h"
 #include "shell/MachineShape.h"
 #include "shell/OutputChecks.h"
 #include "shell/PrinterOptions.h"
@@ -149,6 +151,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                  "second)")
       ->check(CLI::IsMember({"pal", "ntsc"}))
       ->capture_default_str();
+  std::string machine;
+  app.add_option("--machine", machine,
+                 "zx81 (16K, 50 Hz, Zx81.Rom), ts1000 (2K, 60 Hz, Zx81.Rom) or ts1500 (16K, 60 "
+                 "Hz, TS1500.ROM); --ram, --tv and --rom override it")
+      ->type_name("MODEL")
+      ->check([](const std::string& name) {
+        return findMachinePreset(name) ? std::string() : "the machines are " + machinePresetNames();
+      });
   std::string joystick = "none";
   CLI::Option* joystickOption = app.add_option("--joystick", joystick,
                  "none, cursor (the cursor keys, right Ctrl and game controllers press 5 6 7 "
@@ -195,6 +205,18 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       app.add_option("--list-tape", listedTape,
                      "print each program on this tape (name, bytes, where it starts) and end")
           ->type_name("FILE.tzx|FILE.wav");
+  std::string listedProgram, programText;
+  CLI::Option* listOption =
+      app.add_option("--list", listedProgram,
+                     "print the BASIC program of FILE (a program file, the Nth program of a tape "
+                     "with FILE:N, or a listing read back) as text and end")
+          ->type_name("FILE[:N]");
+  bool listVariables = false;
+  app.add_flag("--list-vars", listVariables, "with --list, also print the variables area");
+  CLI::Option* programTextOption =
+      app.add_option("--program-text", programText,
+                     "PROGRAM is this BASIC listing, whatever its name (as a .bas or .txt PROGRAM)")
+          ->type_name("FILE");
   std::string printerPaper;
   CLI::Option* printerOption =
       app.add_option("--printer", printerPaper,
@@ -207,6 +229,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                      "attach the ZX Printer and write the text that LPRINT and LLIST print "
                      "to this file")
           ->type_name("FILE.txt");
+  app.add_option("--volume", options.emulator.volumePercent,
+                 "how loud the sound boards are heard, 0 to 100 percent (a recording is not changed)")
+      ->type_name("PERCENT")
+      ->check(CLI::Range(0, 100));
+  bool noConfig = false;  // main reads it before the parser: the settings file is left out
+  app.add_flag("--no-config", noConfig, "ignore the settings file (~/.config/zx81/zx81.conf)");
   addControlOptions(app, options.control);
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
@@ -217,6 +245,17 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     return code == 0 ? 0 : kExitUsage;
   }
   if (listTapeOption->count() > 0) return listTape(listedTape, out, err);
+  if (listOption->count() > 0) {
+    return listProgramText(listedProgram, options.emulator.romPath, listVariables, out, err);
+  }
+  if (programTextOption->count() > 0) {
+    if (app.count("PROGRAM") > 0) {
+      err << "--program-text: PROGRAM is \"" << program << "\" already\n";
+      return kExitUsage;
+    }
+    program = programText;
+    options.emulator.programIsText = true;
+  }
   if (const std::string problem = controlOptionsProblem(options.control); !problem.empty()) {
     err << problem << "\n";
     return kExitUsage;
@@ -299,6 +338,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     std::string ignored;
     parseSoundBoards(sound, options.emulator.devices.sound, ignored);
   }
+  if (const MachinePreset* preset = findMachinePreset(machine)) {
+    if (ram.empty()) options.emulator.ramKilobytes = preset->ramKilobytes;
+    if (tvOption->count() == 0) tv = preset->tv == TvStandard::Ntsc ? "ntsc" : "pal";
+    if (rom->count() == 0) options.emulator.romPath = preset->romFile;
+  }
   if (!ram.empty()) options.emulator.ramKilobytes = std::stoi(ram);
   if (const std::string problem = machineShapeProblem(options.emulator.ramKilobytes, options.emulator.devices);
       !problem.empty()) {
@@ -331,6 +375,13 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     snapshot = std::exchange(program, std::string());
   }
   if (!program.empty()) options.emulator.programName = program;
+  if (!program.empty() && (options.emulator.programIsText || isListingPath(program))) {
+    std::string problem;
+    if (programFileOfListing(program, options.emulator.romPath, options.emulator.ramKilobytes, problem).empty()) {
+      err << "zx81: " << problem << "\n";
+      return kExitUsage;
+    }
+  }
   // A restored snapshot goes on as it was: its PROGRAM is only what LOAD "" reads.
   options.autoload = !program.empty() && noAutoloadOption->count() == 0 && snapshot.empty() &&
                      snapshotOption->count() == 0;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/ScanCodes.h"
 #include "shell/Emulator.h"
+#include "shell/ListingPaste.h"
 
 namespace zx81 {
 
@@ -56,25 +58,37 @@ void Emulator::advancePaste() {
                    kept, text.size(), kMostPasted, text.c_str() + kept);
       text.resize(kept);
     }
-    // Looked at a line at a time, so that no more than a line is ever held as key events.
-    std::string skipped, inLine, rest = text;
-    while (!rest.empty()) {
-      pastedStrokes(nextLine(rest), inLine);
-      skipped += inLine;
+    std::vector<std::string> refusals;
+    std::vector<KeyStroke> strokes = pastedProgramStrokes(machine_, text, refusals);
+    for (const std::string& refusal : refusals) {
+      std::fprintf(stderr, "zx81: paste: %s (left out)\n", refusal.c_str());
     }
-    if (!skipped.empty()) {
-      std::size_t count = 0;
-      const std::string characters = listed(skipped, count);
-      std::fprintf(stderr, "zx81: paste: left out %zu character%s the ZX81 has no key for: %s\n",
-                   count, count == 1 ? "" : "s", characters.c_str());
+    if (!strokes.empty()) {
+      pastedLater_.insert(pastedLater_.end(), strokes.begin(), strokes.end());
+    } else if (refusals.empty()) {
+      // Kept as text and looked at a line at a time, so that no more than a line is ever
+      // held as key events.
+      std::string skipped, inLine, rest = text;
+      while (!rest.empty()) {
+        pastedTextStrokes(nextLine(rest), inLine);
+        skipped += inLine;
+      }
+      if (!skipped.empty()) {
+        std::size_t count = 0;
+        const std::string characters = listed(skipped, count);
+        std::fprintf(stderr, "zx81: paste: left out %zu character%s the ZX81 has no key for: %s\n",
+                     count, count == 1 ? "" : "s", characters.c_str());
+      }
+      pastedText_ += text;
     }
-    pastedText_ += text;
   }
   // Escape stops the typing of a paste; the emulator goes on.
-  if ((paste_ != nullptr || !pastedText_.empty()) && (host_.keyStates[scan::Escape] & 0x80) != 0) {
+  if ((paste_ != nullptr || !pastedText_.empty() || !pastedLater_.empty()) &&
+      (host_.keyStates[scan::Escape] & 0x80) != 0) {
     std::fprintf(stderr, "zx81: paste: typing stopped by Escape (%zu characters not typed)\n", pastedText_.size());
     paste_.reset();
     pastedText_.clear();
+    pastedLater_.clear();
     host_.keyStates.fill(0);  // the keys the paste held, and Escape, which ends nothing now
     return;
   }
@@ -85,11 +99,13 @@ void Emulator::advancePaste() {
     if (host_.keyStates[code] & 0x80) held.push_back(code);
   }
   const bool keyboardIdle = host_.keyQueue.empty() && machine_.halfRowsPressedBy(held) == 0;
-  if (paste_ == nullptr && !pastedText_.empty() && keyboardIdle) {
+  if (paste_ == nullptr && (!pastedLater_.empty() || !pastedText_.empty()) && keyboardIdle) {
     KeyScriptTiming timing;
     timing.startLines = 0;  // as soon as the ROM waits for a key
     std::string ignored;
-    paste_ = std::make_unique<KeyScript>(pastedStrokes(nextLine(pastedText_), ignored), timing);
+    paste_ = std::make_unique<KeyScript>(
+        !pastedLater_.empty() ? std::exchange(pastedLater_, {}) : pastedTextStrokes(nextLine(pastedText_), ignored),
+        timing);
   }
   if (paste_ != nullptr) {
     paste_->advance(256, host_.keyStates, machine_);

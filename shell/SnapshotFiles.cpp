@@ -14,9 +14,12 @@
 #include "host/SafeFiles.h"
 #include "host/ScanCodes.h"
 #include "machine/Snapshot.h"
+#include "machine/tape/Zx81TapeEncoding.h"
 #include "machine/tape/formats/TapeFiles.h"
+#include "shell/BasicText.h"
 #include "shell/Emulator.h"
 #include "shell/MachineShape.h"
+#include "shell/menu/WindowMenu.h"
 
 namespace zx81 {
 
@@ -204,13 +207,20 @@ bool Emulator::restoreSnapshot(const SnapshotFile& file, std::string& error) {
       return false;
     }
   }
-  const RestoreOutcome outcome =
-      restoreMachine(machine_, file, [&file](const std::string& name, std::string& why) -> std::shared_ptr<const Tape> {
-        if (file.fromFile) return openSnapshotTape(name, file.directory, why);
-        auto tape = std::make_shared<Tape>();
-        if (!readTapeFile(name, *tape, why)) return nullptr;
-        return tape;
-      });
+  // A listing in the deck is tokenised again, as when it was put in; a snapshot read from
+  // a file opens its tape only where openSnapshotTape allows.
+  const auto openTape = [this, &file](const std::string& name, std::string& error) -> std::shared_ptr<const Tape> {
+    if (!isListingPath(name)) {
+      if (file.fromFile) return openSnapshotTape(name, file.directory, error);
+      auto tape = std::make_shared<Tape>();
+      if (!readTapeFile(name, *tape, error)) return nullptr;
+      return tape;
+    }
+    const std::vector<uint8_t> program = programFileOfListing(name, machine_.romPath, machine_.ramKilobytes(), error);
+    if (program.empty()) return nullptr;
+    return std::make_shared<Tape>(zx81TapeOfProgram(zx81NameOf(name), program));
+  };
+  const RestoreOutcome outcome = restoreMachine(machine_, file, openTape);
   if (!outcome.ok) {
     error = outcome.error;
     return false;
@@ -264,6 +274,7 @@ void Emulator::writeNewSnapshotFile() {
       case NewFileResult::Written:
         if (writeSnapshotTo(name)) {
           lastSnapshotPath_ = name;
+          menu_->noteSnapshot(name);
           std::fprintf(stderr, "zx81: snapshot written to %s\n", name.c_str());
         } else {
           releaseEmptyFile(name);  // no empty snapshot left behind to puzzle over

@@ -74,6 +74,38 @@ TEST_F(PortsTest, VerticalSyncOfThreeLinesEndsAFrameAndTwoDoesNot) {
   EXPECT_EQ(hooks.framesPresented, 1);
 }
 
+// Any OUT ends the sync, as the hardware does: a ROM may end it with the OUT that starts
+// the NMI generator, or with another port's.
+TEST_F(PortsTest, AnyOutEndsTheSyncAndItsFrame) {
+  for (const uint16_t port : {0x00FE, 0x00FD, 0x00FB, 0x00CF, 0x0FFF}) {
+    SCOPED_TRACE(port);
+    m.state.nmiGeneratorOn = false;
+    const uint32_t before = m.state.framesSeen;
+    m.state.scanLineCounter += 100;
+    m.readPort(0xFEFE);
+    ASSERT_TRUE(m.video.vsyncActive);
+    m.state.scanLineCounter += 3;
+    m.state.lineCounter = 5;
+    m.writePort(port, 0);
+    EXPECT_FALSE(m.video.vsyncActive);
+    EXPECT_EQ(m.state.framesSeen, before + 1);
+    EXPECT_EQ(m.state.lineCounter, 0);
+  }
+  // Without a sync on, only port 0xFF's OUT restarts the character lines.
+  m.state.lineCounter = 5;
+  m.writePort(0x00CF, 0);
+  EXPECT_EQ(m.state.lineCounter, 5);
+}
+
+TEST_F(PortsTest, AReadWhileTheNmiGeneratorRunsStartsNoSync) {
+  m.state.nmiGeneratorOn = true;
+  m.readPort(0x7FFE);  // the BREAK check of a program in SLOW mode
+  EXPECT_FALSE(m.video.vsyncActive);
+  m.state.nmiGeneratorOn = false;
+  m.readPort(0x7FFE);
+  EXPECT_TRUE(m.video.vsyncActive);
+}
+
 TEST_F(PortsTest, SyncLengthIsAnUnsignedDifferenceAcrossTheCounterWrap) {
   m.state.scanLineCounter = 0xFFFFFFFE;
   m.readPort(0xFEFE);
@@ -224,7 +256,7 @@ TEST_F(ScanLineTest, ShortCutStandsForTheNmiUntilAPrimeOverflows) {
   EXPECT_EQ(m.cpu.regs.SP, 0x6FFE);
   EXPECT_EQ(peekWord(0x6FFE), 0x4001);
   EXPECT_EQ(m.cpu.regs.A_, 0xFF);
-  EXPECT_EQ(m.cpu.tStateCounter, 0);
+  EXPECT_EQ(m.cpu.tStateCounter, kNmiResponseTStates);
   EXPECT_EQ(m.state.scanLineCounter, 2u);
 }
 

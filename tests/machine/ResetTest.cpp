@@ -133,11 +133,13 @@ TEST_F(ResetTest, RomFilesOfOtherSizes) {
     const std::vector<uint8_t> rom = patternedRom(c.size);
     resetWithRom(rom);
     EXPECT_EQ(m->romBytesRead, c.size);
-    expectPatches();
+    // The patterned bytes are not the ZX81 ROM's: the traps go in only without a file.
+    const bool patches = c.size == 0;
+    if (patches) expectPatches();
     for (uint32_t a = 0; a < 0x2000; ++a) {
-      const bool patched = (a >= 0x0043 && a <= 0x0044) || (a >= 0x0343 && a <= 0x0344) ||
-                           (a >= 0x0316 && a <= 0x0317) || (a >= 0x02FC && a <= 0x02FE) ||
-                           (a >= 0x02AD && a <= 0x02B0);
+      const bool patched = patches && ((a >= 0x0043 && a <= 0x0044) || (a >= 0x0343 && a <= 0x0344) ||
+                                       (a >= 0x0316 && a <= 0x0317) || (a >= 0x02FC && a <= 0x02FE) ||
+                                       (a >= 0x02AD && a <= 0x02B0));
       const uint8_t fileByte = a < c.size ? rom[a] : 0;
       if (!patched) {
         ASSERT_EQ(at(a), fileByte) << a;

@@ -7,7 +7,9 @@ zx81_assemble_fixtures(machine NAMES
   charset           # a character set of its own at 0x2000
   chr128            # 128 characters with the CHR$128 board
   chroma            # the Chroma 81's two colour modes
-  wrx)              # a WRX hi-res picture
+  wrx               # a WRX hi-res picture
+  countdown-rom     # a ROM whose NMI counts down and whose display code is its own
+  other-traps-rom)  # a ROM with other code where the ZX81 ROM gets trap opcodes
 # The hints test runs the sound tests' programs too.
 add_dependencies(machine_tests sound_fixtures)
 target_compile_definitions(machine_tests PRIVATE
