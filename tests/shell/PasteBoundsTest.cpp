@@ -33,8 +33,10 @@ TEST(PasteBounds, AMegabytePasteIsCutAndEscapeStopsItsTyping) {
     }
   };
   runSeconds(2);  // the ROM waits at its prompt
+  // Written for --type (p is PRINT's key), so typed key by key rather than entered whole.
+  const std::string line = "10 p\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n";
   std::string text;
-  while (text.size() < (1u << 20)) text += "10 REM ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+  while (text.size() < (1u << 20)) text += line;
   host.pastedText = text;
   ::testing::internal::CaptureStderr();
   runSeconds(4);
@@ -46,7 +48,7 @@ TEST(PasteBounds, AMegabytePasteIsCutAndEscapeStopsItsTyping) {
   runSeconds(4);
   const std::string said = ::testing::internal::GetCapturedStderr();
   // Cut at the end of the last whole line that fits.
-  const std::size_t kept = 65536 / 34 * 34;
+  const std::size_t kept = 65536 / line.size() * line.size();
   EXPECT_NE(said.find("only " + std::to_string(kept) + " of the " + std::to_string(text.size()) +
                       " characters pasted are typed"),
             std::string::npos)
