@@ -1,8 +1,9 @@
 // The rewind ring's cost: the CPU time of paced emulation (every frame drawn and shown;
 // the host's waits take no time here) with the ring on against the same run with it off,
 // measured in this process in alternate rounds, the best of each counting; the memory the
-// ring holds for the last 60 seconds of a 16K machine; the time to take and to restore one
-// snapshot.
+// ring holds for the last 60 seconds of a 16K machine (also with the printer fitted and a
+// program printing COPY over and over, whose paper the ring must hold once, not in every
+// snapshot); the time to take and to restore one snapshot.
 //
 //   build/snapshot-bench [ROM [PROGRAM.p]]
 
@@ -16,6 +17,8 @@
 #include "machine/SnapshotFormat.h"
 #include "shell/Autoload.h"
 #include "shell/Emulator.h"
+#include "shell/KeyScript.h"
+#include "machine/devices/printer/ZxPrinter.h"
 
 using namespace zx81;
 using Clock = std::chrono::steady_clock;
@@ -46,9 +49,10 @@ struct Outcome {
   std::size_t ringBytes = 0;
   std::size_t ringCount = 0;
   uint16_t eLine = 0;  // the program's end in memory: shows that it loaded
+  std::size_t paperBytes = 0;
 };
 
-Outcome run(const std::string& rom, const std::string& program, bool rewind) {
+Outcome run(const std::string& rom, const std::string& program, bool rewind, bool printing = false) {
   NoWaitHost host;
   EmulatorOptions options;
   options.romPath = rom;
@@ -56,7 +60,10 @@ Outcome run(const std::string& rom, const std::string& program, bool rewind) {
   options.runForLines = kLines;
   options.snapshot.rewind = rewind;
   std::unique_ptr<KeyScript> script;
-  if (!program.empty()) {
+  if (printing) {
+    options.devices.zxPrinter = true;
+    script = std::make_unique<KeyScript>(parseKeyScript("10z\\n20g10\\nr\\n").strokes);
+  } else if (!program.empty()) {
     options.programName = program;
     script = std::make_unique<KeyScript>(autoloadStrokes());
   }
@@ -67,6 +74,9 @@ Outcome run(const std::string& rom, const std::string& program, bool rewind) {
   outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const uint8_t* m = emulator.machine().cpu.memory.bytes;
   outcome.eLine = static_cast<uint16_t>(m[0x4014] | (m[0x4015] << 8));
+  if (const ZxPrinter* printer = emulator.machine().devices().find<ZxPrinter>()) {
+    outcome.paperBytes = printer->sheet().size() * sizeof(ZxPrinter::DotLine);
+  }
   if (const RewindRing* ring = emulator.rewindRing()) {
     outcome.ringBytes = ring->bytesHeld();
     outcome.ringCount = ring->count();
@@ -95,6 +105,15 @@ int main(int argc, char** argv) {
                 (on.seconds / off.seconds - 1) * 100);
     std::printf("  rewind ring: %zu snapshots (the last %zu s), %.2f MB (%.1f KB each); E_LINE 0x%04X\n",
                 on.ringCount, on.ringCount, on.ringBytes / 1048576.0, on.ringBytes / 1024.0 / std::max<std::size_t>(1, on.ringCount), on.eLine);
+  }
+
+  {
+    const Outcome off = run(rom, "", false, true);
+    const Outcome on = run(rom, "", true, true);
+    std::printf("printing COPY over and over, %llu emulated seconds paced: %.1f ms without the ring, %.1f ms "
+                "with it\n  rewind ring: %zu snapshots, %.2f MB beside %.1f KB of paper\n",
+                static_cast<unsigned long long>(kSeconds), off.seconds * 1e3, on.seconds * 1e3, on.ringCount,
+                on.ringBytes / 1048576.0, on.paperBytes / 1024.0);
   }
 
   // One snapshot taken and restored, on its own.

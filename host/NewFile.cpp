@@ -1,6 +1,7 @@
 #include "host/NewFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,11 @@ NewFileResult writeNewFile(const std::string& path, const uint8_t* data, std::si
     return NewFileResult::Failed;
   }
   return NewFileResult::Written;
+}
+
+void releaseEmptyFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(path.c_str());
 }
 
 }  // namespace zx81

@@ -16,4 +16,8 @@ enum class NewFileResult { Written, Exists, Failed };
 NewFileResult writeNewFile(const std::string& path, const uint8_t* data, std::size_t count,
                            std::string& error);
 
+// Gives back a name writeNewFile reserved empty when what was to fill it could not be
+// written: removed while it is still an empty regular file, left alone otherwise.
+void releaseEmptyFile(const std::string& path);
+
 }  // namespace zx81

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zx81 {
@@ -217,14 +218,23 @@ void unregisterTemporary(int slot) {
   live.state.store(0);
 }
 
+volatile std::sig_atomic_t endSignal = 0;
+
 void removeTemporariesAndEnd(int signalNumber) {
   const int savedErrno = errno;
   for (LiveTemporary& live : liveTemporaries) {
     if (live.state.load() == 2) ::unlinkat(live.directory, live.name, 0);
   }
   errno = savedErrno;
-  // SA_RESETHAND has put the default action back: the signal ends the process as before.
+  ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
+}
+
+// The first ending signal asks the run to end (it writes its outputs); a second one while
+// it does ends the process at once, less the temporary files, so the old files stand.
+void endOnSignal(int signalNumber) {
+  if (endSignal != 0) removeTemporariesAndEnd(signalNumber);
+  endSignal = signalNumber;
 }
 
 // Writes through a buffer, so that a producer may hand over a few bytes at a time.
@@ -261,77 +271,38 @@ class DescriptorSink final : public FileSink {
   std::vector<uint8_t> buffer_;
 };
 
+// The ending signals wait while a temporary file is made and registered, so that the
+// handler never misses one that exists.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 // The new content of the file leaf in dir, made by produce into a temporary file beside it
 // and renamed over it; old is the file there (its permissions pass on), or null.
 FileOutcome writeReplacement(int dir, const std::string& leafName, const struct stat* old,
                              const FileProducer& produce) {
-  // A write beyond RLIMIT_FSIZE must fail with EFBIG, not end the process.
-  std::signal(SIGXFSZ, SIG_IGN);
-  const char* leaf = leafName.c_str();
-  // Beside the target, so that the rename stays on one file system.
-  const std::string base = leafName.substr(0, 200);
-  std::string temporary;
-  Descriptor file;
-  // The ending signals wait while the temporary file is made and registered, so that the
-  // handler never misses one that exists.
-  class EndingSignalsHeld {
-   public:
-    EndingSignalsHeld() {
-      sigset_t ending;
-      sigemptyset(&ending);
-      for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signalNumber);
-      pthread_sigmask(SIG_BLOCK, &ending, &before_);
-    }
-    ~EndingSignalsHeld() { release(); }
-    void release() {
-      if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-      held_ = false;
-    }
-
-   private:
-    sigset_t before_;
-    bool held_ = true;
-  } endingSignals;
-  for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-    temporary = base + "." + uniqueSuffix() + ".tmp";
-    file = Descriptor(::openat(dir, temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               old ? 0600 : 0666));
-    if (!file.valid() && errno != EEXIST) return failure(errno);
-  }
-  if (!file.valid()) return failure(EEXIST);
-
-  // Removes the temporary file on every way out but the rename, exceptions included.
-  struct Pending {
-    int dir;
-    const std::string& name;
-    int slot;
-    bool kept = false;
-    ~Pending() {
-      if (!kept) ::unlinkat(dir, name.c_str(), 0);
-      unregisterTemporary(slot);
-    }
-  } pending{dir, temporary, registerTemporary(dir, temporary)};
-  endingSignals.release();
-
-  if (old) {
-    // Ownership passes on where the process may give it (root); the permission bits always.
-    if (::geteuid() == 0) (void)!::fchown(file.get(), old->st_uid, old->st_gid);
-    if (::fchmod(file.get(), old->st_mode & 0777) != 0) return failure(errno);
-  }
-  DescriptorSink sink(file.get());
+  Replacement replacement;
+  if (FileOutcome started = replacement.start(dir, leafName, old); !started.ok) return started;
+  DescriptorSink sink(replacement.descriptor());
   std::string reason;
   if (!produce(sink, reason)) {
     if (sink.error() != 0) return failure(sink.error());
     return refusal(reason.empty() ? "the new content could not be made" : reason);
   }
   if (!sink.flush()) return failure(sink.error());
-  if (::fsync(file.get()) != 0) return failure(errno);
-  if (!file.close()) return failure(errno);
-  if (::renameat(dir, temporary.c_str(), dir, leaf) != 0) return failure(errno);
-  pending.kept = true;
-  ::fsync(dir);  // the rename itself on the disk; a directory that cannot say so is no failure
-  return {true, 0, {}};
+  return replacement.commit();
 }
 
 FileOutcome checkReplaceable(int dir, const char* leaf, const struct stat& st) {
@@ -344,6 +315,114 @@ FileOutcome checkReplaceable(int dir, const char* leaf, const struct stat& st) {
 }
 
 }  // namespace
+
+Replacement::~Replacement() { abandon(); }
+
+FileOutcome Replacement::begin(const FileLocation& location) {
+  abandon();
+  Parent parent;
+  if (FileOutcome opened = openParent(location, parent); !opened.ok) return opened;
+  const int dir = parent.directory.get();
+  struct stat old {};
+  const bool exists = ::fstatat(dir, parent.leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return failure(errno);
+  if (exists) {
+    if (FileOutcome usable = checkReplaceable(dir, parent.leaf.c_str(), old); !usable.ok) return usable;
+  }
+  return start(dir, parent.leaf, exists ? &old : nullptr);
+}
+
+FileOutcome Replacement::start(int dir, const std::string& leaf, const struct stat* old) {
+  abandon();
+  // A write beyond RLIMIT_FSIZE must fail with EFBIG, not end the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Beside the target, so that the rename stays on one file system.
+  const std::string base = leaf.substr(0, 200);
+  Descriptor file;
+  std::string temporary;
+  {
+    EndingSignalsHeld held;
+    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+      temporary = base + "." + uniqueSuffix() + ".tmp";
+      file = Descriptor(::openat(dir, temporary.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 old ? 0600 : 0666));
+      if (!file.valid() && errno != EEXIST) return failure(errno);
+    }
+    if (!file.valid()) return failure(EEXIST);
+    directory_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (directory_ < 0) {
+      const int error = errno;
+      ::unlinkat(dir, temporary.c_str(), 0);
+      return failure(error);
+    }
+    temporary_ = temporary;
+    leaf_ = leaf;
+    slot_ = registerTemporary(directory_, temporary_);
+  }
+  file_ = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
+  if (file_ < 0) {
+    const int error = errno;
+    abandon();
+    return failure(error);
+  }
+  if (old) {
+    // Ownership passes on where the process may give it (root); the permission bits always.
+    if (::geteuid() == 0) (void)!::fchown(file_, old->st_uid, old->st_gid);
+    if (::fchmod(file_, old->st_mode & 0777) != 0) {
+      const int error = errno;
+      abandon();
+      return failure(error);
+    }
+  }
+  return {true, 0, {}};
+}
+
+FileOutcome Replacement::commit() {
+  if (directory_ < 0) return refusal("has no replacement under way");
+  FileOutcome outcome{true, 0, {}};
+  if (::fsync(file_) != 0) outcome = failure(errno);
+  const int fd = std::exchange(file_, -1);
+  if (::close(fd) != 0 && outcome.ok) outcome = failure(errno);
+  if (outcome.ok && ::renameat(directory_, temporary_.c_str(), directory_, leaf_.c_str()) != 0) {
+    outcome = failure(errno);
+  }
+  if (!outcome.ok) {
+    abandon();
+    return outcome;
+  }
+  ::fsync(directory_);  // the rename itself on the disk; a directory that cannot say so is no failure
+  unregisterTemporary(std::exchange(slot_, -1));
+  ::close(std::exchange(directory_, -1));
+  temporary_.clear();
+  return outcome;
+}
+
+void Replacement::abandon() {
+  if (file_ >= 0) ::close(std::exchange(file_, -1));
+  if (directory_ >= 0) {
+    ::unlinkat(directory_, temporary_.c_str(), 0);
+    unregisterTemporary(std::exchange(slot_, -1));
+    ::close(std::exchange(directory_, -1));
+  }
+  temporary_.clear();
+}
+
+FileOutcome checkWritable(const FileLocation& location) {
+  Parent parent;
+  if (FileOutcome opened = openParent(location, parent); !opened.ok) return opened;
+  const int dir = parent.directory.get();
+  struct stat st {};
+  if (::fstatat(dir, parent.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (FileOutcome usable = checkReplaceable(dir, parent.leaf.c_str(), st); !usable.ok) return usable;
+  } else if (errno != ENOENT) {
+    return failure(errno);
+  }
+  // A temporary file made and removed again, as the replacement will make one: it tells
+  // what permission bits do not (root, a read-only file system, a full directory).
+  Replacement probe;
+  return probe.start(dir, parent.leaf, nullptr);
+}
 
 std::string FileLocation::display() const {
   if (!confined || directory.empty()) return path;
@@ -507,17 +586,19 @@ FileOutcome FileUpdate::replace(const FileProducer& produce) {
   return outcome;
 }
 
-void removeTemporariesOnSignals() {
+void endOnSignals() {
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction current {};
     if (::sigaction(signalNumber, nullptr, &current) != 0) continue;
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
-    action.sa_handler = removeTemporariesAndEnd;
+    action.sa_handler = endOnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     ::sigaction(signalNumber, &action, nullptr);
   }
 }
+
+int endSignalled() { return endSignal; }
 
 }  // namespace zx81

@@ -6,6 +6,7 @@
 // link can redirect, and a name from the emulated machine is resolved inside its directory
 // without following any symbolic link and without "..".
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -68,6 +69,41 @@ class FileSink {
 // Makes the content of a replacement file; false, with its own reason, abandons it.
 using FileProducer = std::function<bool(FileSink& sink, std::string& reason)>;
 
+// A replacement made over time (a recording written as the run goes): begin checks the
+// target as replaceRegularFile does and makes the temporary file beside it, written through
+// descriptor(); commit flushes it and renames it over the target. Dropped without a commit
+// (or ended by a signal, see endOnSignals) the temporary file is removed and
+// the old file stands as it was.
+class Replacement {
+ public:
+  Replacement() = default;
+  ~Replacement();
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  FileOutcome begin(const FileLocation& location);
+  // The same for the file leaf in the open directory dir; old is the file there, whose
+  // permissions pass on, or null.
+  FileOutcome start(int dir, const std::string& leaf, const struct stat* old);
+  bool active() const { return file_ >= 0; }
+  int descriptor() const { return file_; }
+  FileOutcome commit();
+  void abandon();
+
+ private:
+  int directory_ = -1;
+  int file_ = -1;
+  int slot_ = -1;
+  std::string temporary_;
+  std::string leaf_;
+};
+
+// Whether a replacement of the file at location can be made, without touching it: the
+// directory must take a new file (a probe file is made and removed again, which also tells
+// root, a read-only file system and a full directory apart) and an existing file must be a
+// regular file with a write bit the user may use.
+FileOutcome checkWritable(const FileLocation& location);
+
 // An exclusive hold on one regular file for a read and a replacement, so that two processes
 // updating the same file (two emulators with one --save-tape) take turns instead of one
 // replacing the other's work. The lock (flock) is on the file itself; a replacement is a new
@@ -103,9 +139,14 @@ class FileUpdate {
   bool replaced_ = false;
 };
 
-// Removes the temporary files of replacements under way when SIGINT, SIGTERM or SIGHUP ends
-// the process, which then ends by that signal as before. A signal that already has a handler
-// (the window's, which turns it into a request to quit) or is ignored is left alone.
-void removeTemporariesOnSignals();
+// SIGINT, SIGTERM and SIGHUP as a request to end the run: the first is noted for
+// endSignalled, which the main loop reads at its next block point and then ends as Escape
+// does, writing its outputs; a second one, while those are written, removes the temporary
+// files of replacements under way and ends the process by that signal at once, so every
+// old file stands as it was. A signal that already has a handler (the window's, which
+// turns it into a request to quit) or is ignored is left alone.
+void endOnSignals();
+// The ending signal that has come (0: none).
+int endSignalled();
 
 }  // namespace zx81

@@ -54,6 +54,9 @@ struct TapeImage {
 };
 
 std::string newerSection(const SnapshotSection& s, uint32_t known) {
+  if (s.version == 0) {
+    return "its \"" + s.name + "\" section is damaged: version 0, which no zx81 writes";
+  }
   return "its \"" + s.name + "\" section is version " + std::to_string(s.version) +
          ", newer than this zx81 reads (" + std::to_string(known) + "): use a newer zx81";
 }
@@ -432,7 +435,7 @@ RestoreOutcome restoreMachine(Zx81Machine& machine, const SnapshotFile& file, co
       outcome.error = std::string("it has no section for the add-on ") + d->name();
       return outcome;
     }
-    if (s->version > d->stateVersion()) {
+    if (s->version == 0 || s->version > d->stateVersion()) {
       outcome.error = newerSection(*s, d->stateVersion());
       return outcome;
     }

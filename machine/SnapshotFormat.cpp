@@ -56,7 +56,11 @@ bool decodeSnapshot(const uint8_t* data, std::size_t size, SnapshotFile& file, s
     return false;
   }
   const uint32_t version = le32(data + 8);
-  if (version == 0 || version > kSnapshotFormatVersion) {
+  if (version == 0) {
+    error = "damaged: its format version is 0, which no zx81 writes";
+    return false;
+  }
+  if (version > kSnapshotFormatVersion) {
     error = "made in snapshot format " + std::to_string(version) + ", newer than this zx81 reads (" +
             std::to_string(kSnapshotFormatVersion) + "): use a newer zx81";
     return false;

@@ -31,6 +31,11 @@ struct SnapshotSection {
 struct SnapshotFile {
   uint32_t formatVersion = kSnapshotFormatVersion;
   std::vector<SnapshotSection> sections;
+  // Read from a file (which anyone may have made): the tape it names is looked for only
+  // in the directory of that file (directory; empty: the current one) and in the current
+  // directory. One this process took itself (rewind) opens its tape as it was inserted.
+  bool fromFile = false;
+  std::string directory;
 
   // The first section of that name, or nullptr.
   const SnapshotSection* find(std::string_view name) const;

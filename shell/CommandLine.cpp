@@ -15,6 +15,8 @@
 #include "shell/BasicText.h"
 #include "shell/HotKeyHelp.h"
 #include "shell/MachinePresets.h"
+#include "shell/MachineShape.h"
+#include "shell/OutputChecks.h"
 #include "shell/PrinterOptions.h"
 #include "shell/SnapshotFiles.h"
 #include "shell/TapeListing.h"
@@ -291,6 +293,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
         << "\" must end in .png (the picture is written as PNG)\n";
     return kExitUsage;
   }
+  if (printerOption->count() > 0 && printerPaper.empty()) {
+    // `--printer ''` names no file, which is not the same as naming none.
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a == "--printer=" || (a == "--printer" && i + 1 < argc && argv[i + 1][0] == '\0')) {
+        err << "--printer: give the name of the .png file to write, or no name for a new one\n";
+        return kExitUsage;
+      }
+    }
+  }
   if (printerOption->count() > 0) {
     if (!printerPaper.empty()) {
       if (const std::string problem = printerFileProblem(printerPaper, ".png"); !problem.empty()) {
@@ -332,9 +344,9 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     if (rom->count() == 0) options.emulator.romPath = preset->romFile;
   }
   if (!ram.empty()) options.emulator.ramKilobytes = std::stoi(ram);
-  if (options.emulator.devices.chroma81 && options.emulator.ramKilobytes < 16) {
-    err << "--chroma: the Chroma 81 brings its own 16K of RAM (and its colour RAM at 0xC000): "
-           "use it with --ram 16, 32 or 48\n";
+  if (const std::string problem = machineShapeProblem(options.emulator.ramKilobytes, options.emulator.devices);
+      !problem.empty()) {
+    err << problem << "\n";
     return kExitUsage;
   }
   options.emulator.devices.characterBoard = udg == "chr128"       ? CharacterBoard::Chr128
@@ -349,6 +361,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   options.emulator.devices.kempstonJoystick = joystick == "kempston";
   if (snapshotSave->count() > 0 && options.emulator.snapshot.savePath.empty()) {
     err << "--snapshot-save: give the name of the snapshot file to write\n";
+    return kExitUsage;
+  }
+  if (snapshotOption->count() > 0 && snapshot.empty()) {
+    err << "--snapshot: give the name of the snapshot file to read\n";
     return kExitUsage;
   }
   if (isSnapshotPath(program)) {
@@ -382,6 +398,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       return code;
     }
   }
+  if (const auto code = checkOutputOptions(options.emulator, err)) return code;
   options.emulator.snapshot.rewind = !options.headless;
   if (runForOption->count() > 0) {
     options.emulator.runForLines = secondsToLines(runFor);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/PngWriter.h"
+#include "host/SafeFiles.h"
 #include "host/ScanCodes.h"
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/IllegalOpcode.h"
@@ -127,7 +128,7 @@ void Emulator::mainLoop() {
 
 void Emulator::atBlockPoint() {
   ++blocksRun_;
-  if (options_.runForLines != 0 && blocksRun_ * 256 >= options_.runForLines) {
+  if ((options_.runForLines != 0 && blocksRun_ * 256 >= options_.runForLines) || endSignalled() != 0) {
     blockWorkPending_ = true;
     throw ProgramExit{0};
   }
@@ -225,7 +226,7 @@ void Emulator::addOnHint(const std::string& hint) {
 }
 
 int Emulator::exitSequence(int code) {
-  sound_.finish(machine_);
+  if (!sound_.finish(machine_) && code == 0) code = 1;
   host_.setTextMode();
   host_.restoreKeyboardHandler();
   host_.printText(kCreditsBanner);

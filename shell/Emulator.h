@@ -158,7 +158,8 @@ class Emulator final : public MachineHooks {
   uint64_t blocksRun_ = 0;  // 256-line points since start-up; resets leave it alone
   std::unique_ptr<KeyScript> autoload_;  // LOAD "" after a dropped file's reset
   std::unique_ptr<KeyScript> paste_;     // text pasted into the window, being typed
-  std::vector<KeyStroke> pastedLater_;   // pasted while paste_ was still typing
+  std::string pastedText_;  // pasted and not yet typed: kept as text, typed a line at a time
+  std::vector<KeyStroke> pastedLater_;  // the keys that load a pasted listing, waiting their turn
   // Takes text pasted into the window and types it, one paste after the other (Paste.cpp).
   void advancePaste();
   TitleFacts titleFacts_;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/SafeFiles.h"
+
 namespace zx81 {
 
 namespace {
@@ -50,11 +52,12 @@ std::string printerFileProblem(const std::string& path, const char* extension) {
   }
   ::close(fd);
   ::unlink(probe.c_str());
+  // The rule the writer keeps: a regular file with a write bit the user may use (root
+  // included).
   if (::lstat(path.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return "cannot write \"" + path + "\": it is not a regular file";
-    if (::access(path.c_str(), W_OK) != 0) {
-      return "cannot write \"" + path + "\": " + std::strerror(errno);
-    }
+    const FileOutcome usable = checkWritable(FileLocation::userPath(path));
+    if (!usable.ok) return "cannot write \"" + path + "\": it " + usable.reason;
   }
   return {};
 }

@@ -112,7 +112,14 @@ bool PrinterPaper::writeText(const std::vector<std::string>& lines) {
   return true;
 }
 
-void PrinterPaper::update(const ZxPrinter& printer, uint64_t hostMicroseconds) {
+void PrinterPaper::update(ZxPrinter& printer, uint64_t hostMicroseconds) {
+  // A full sheet goes to its file and the next one begins, as F4 does, before a line is
+  // lost: between two updates (256 scan lines) at most one dot line begins.
+  if (files_.paper && printer.sheet().size() >= ZxPrinter::kMaxDotLines) {
+    std::fprintf(stderr, "zx81: printer: the sheet is full (%zu dot lines): the next one begins\n",
+                 ZxPrinter::kMaxDotLines);
+    tearOff(printer);
+  }
   if (printer.droppedDotLines() > 0 && !toldFull_) {
     toldFull_ = true;
     std::fprintf(stderr, "zx81: printer: the sheet is full (%zu dot lines); what is printed "

@@ -33,7 +33,7 @@ class PrinterPaper {
   explicit PrinterPaper(PrinterFiles files) : files_(std::move(files)) {}
 
   // At a block point: writes what is new once a line has been fed.
-  void update(const ZxPrinter& printer, uint64_t hostMicroseconds);
+  void update(ZxPrinter& printer, uint64_t hostMicroseconds);
   // At the end: writes whatever is not yet written; false when a write failed.
   bool finish(const ZxPrinter& printer);
   // F4: writes the sheet so far, names it on standard error and starts a fresh sheet.

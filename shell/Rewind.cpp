@@ -39,6 +39,28 @@ void RewindRing::keep(uint64_t now, std::vector<uint8_t> rest, const AddressSpac
   while (kept_.size() > kKept) kept_.pop_front();
 }
 
+void RewindRing::keep(uint64_t now, SnapshotFile rest, const AddressSpace& memory, const BackBuffer& picture) {
+  while (!kept_.empty() && kept_.back().when >= now) kept_.pop_back();
+  std::vector<LargeSection> large;
+  auto& sections = rest.sections;
+  for (auto s = sections.begin(); s != sections.end();) {
+    if (s->bytes.size() <= kLargeSection) {
+      ++s;
+      continue;
+    }
+    const Pages* before = nullptr;
+    if (!kept_.empty()) {
+      for (const LargeSection& l : kept_.back().large) {
+        if (l.name == s->name) before = &l.pages;
+      }
+    }
+    large.push_back({s->name, s->version, pagesOf(s->bytes.data(), s->bytes.size(), before)});
+    s = sections.erase(s);
+  }
+  keep(now, encodeSnapshot(rest), memory, picture);
+  kept_.back().large = std::move(large);
+}
+
 bool RewindRing::stepBack(uint64_t now, SnapshotFile& file) {
   const uint64_t target = now >= kStep ? now - kStep : 0;
   // The newest at least kStep old; with none that old, the oldest there is, if it lies
@@ -48,6 +70,7 @@ bool RewindRing::stepBack(uint64_t now, SnapshotFile& file) {
   const Kept& k = kept_.back();
   std::string error;
   if (!decodeSnapshot(k.rest.data(), k.rest.size(), file, error)) return false;
+  for (const LargeSection& l : k.large) file.sections.push_back({l.name, l.version, joined(l.pages)});
   for (const auto& [name, pages] : {std::pair{"memory", &k.memory}, std::pair{"picture", &k.picture}}) {
     const std::vector<uint8_t> bytes = joined(*pages);
     file.sections.push_back({name, 1, {}});
@@ -61,7 +84,12 @@ std::size_t RewindRing::bytesHeld() const {
   std::unordered_set<const Page*> counted;
   for (const Kept& k : kept_) {
     bytes += sizeof k + k.rest.capacity() + (k.memory.capacity() + k.picture.capacity()) * sizeof(Pages::value_type);
-    for (const Pages* pages : {&k.memory, &k.picture}) {
+    std::vector<const Pages*> all{&k.memory, &k.picture};
+    for (const LargeSection& l : k.large) {
+      bytes += sizeof l + l.name.capacity() + l.pages.capacity() * sizeof(Pages::value_type);
+      all.push_back(&l.pages);
+    }
+    for (const Pages* pages : all) {
       for (const auto& p : *pages) {
         // A page and its shared count's block, once however many snapshots share it.
         if (counted.insert(p.get()).second) bytes += p->capacity() + sizeof(Page) + 16;

@@ -3,14 +3,17 @@
 // The last minute of emulated time as snapshots, one a second, for going back with F7.
 // Kept as differences: the memory and the picture in 4 KB pages, each page shared with
 // the snapshot before when it has not changed, and the rest of the state as a small
-// encoded snapshot. Keeping one costs a comparison of the 128 KB and a copy of the pages
-// that changed; the ring never holds more than kKept.
+// encoded snapshot. A large section of that rest (the printer's paper, which only grows)
+// is kept in pages too, shared in the same way, so that a long sheet is held once and not
+// in every snapshot. Keeping one costs a comparison of the 128 KB (and of any large
+// section) and a copy of the pages that changed; the ring never holds more than kKept.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "machine/SnapshotFormat.h"
@@ -34,6 +37,9 @@ class RewindRing {
   // rest: an encoded snapshot of all but the memory and the picture
   // (saveMachineSectionsButBlocks), which come as they are.
   void keep(uint64_t now, std::vector<uint8_t> rest, const AddressSpace& memory, const BackBuffer& picture);
+  // The same with the rest as sections: those larger than kLargeSection are kept in pages.
+  void keep(uint64_t now, SnapshotFile rest, const AddressSpace& memory, const BackBuffer& picture);
+  static constexpr std::size_t kLargeSection = 4 * kPageBytes;
   // The newest snapshot kept at least kStep before now (or the oldest, when none is that
   // old), as a whole snapshot in file, with every newer one dropped; false when the ring
   // holds nothing before now.
@@ -46,11 +52,17 @@ class RewindRing {
  private:
   using Page = std::vector<uint8_t>;
   using Pages = std::vector<std::shared_ptr<const Page>>;
+  struct LargeSection {
+    std::string name;
+    uint32_t version;
+    Pages pages;
+  };
   struct Kept {
     uint64_t when;
     std::vector<uint8_t> rest;
     Pages memory;
     Pages picture;
+    std::vector<LargeSection> large;
   };
   static Pages pagesOf(const uint8_t* bytes, std::size_t size, const Pages* before);
   static std::vector<uint8_t> joined(const Pages& pages);

@@ -3,7 +3,10 @@
 
 #include "shell/SnapshotFiles.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <ctime>
 #include <ostream>
 
@@ -15,6 +18,7 @@
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/BasicText.h"
 #include "shell/Emulator.h"
+#include "shell/MachineShape.h"
 #include "shell/menu/WindowMenu.h"
 
 namespace zx81 {
@@ -30,7 +34,10 @@ constexpr const char* kShellSection = "shell";
 }  // namespace
 
 bool readSnapshotFile(const std::string& path, SnapshotFile& file, std::string& error) {
-  std::vector<uint8_t> bytes(kSnapshotMaxBytes + 1);
+  // The file's own size first: a buffer for the largest snapshot would take 16 MB of
+  // memory for the whole run.
+  const ReadOutcome probe = readRegularFile(FileLocation::userPath(path), nullptr, 0);
+  std::vector<uint8_t> bytes(probe.ok ? std::min<uint64_t>(probe.fileSize, kSnapshotMaxBytes) + 1 : 1);
   const ReadOutcome read = readRegularFile(FileLocation::userPath(path), bytes.data(), bytes.size());
   if (!read.ok) {
     error = "cannot read " + path + ": " + read.reason;
@@ -45,6 +52,9 @@ bool readSnapshotFile(const std::string& path, SnapshotFile& file, std::string& 
     error = path + ": " + why;
     return false;
   }
+  const std::size_t slash = path.find_last_of('/');
+  file.fromFile = true;
+  file.directory = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
   return true;
 }
 
@@ -76,6 +86,11 @@ std::optional<int> takeSnapshotOption(const std::string& path, bool ramGiven, bo
         << "; the command line gives " << describeShape(here) << ": fit the same add-ons\n";
     return 2;
   }
+  if (const std::string problem = machineShapeProblem(shape.ramKilobytes, options.devices); !problem.empty()) {
+    err << "--snapshot: " << path << " is of a " << shape.ramKilobytes
+        << "K machine with add-ons the command line refuses for it (" << problem << ")\n";
+    return 2;
+  }
   if (ramGiven && options.ramKilobytes != shape.ramKilobytes) {
     err << "zx81: the snapshot wins: " << path << " is of a " << shape.ramKilobytes
         << "K machine, which it runs as (--ram " << options.ramKilobytes << " is not used)\n";
@@ -97,10 +112,66 @@ std::optional<int> takeSnapshotOption(const std::string& path, bool ramGiven, bo
   return std::nullopt;
 }
 
-std::shared_ptr<const Tape> openSnapshotTape(const std::string& name, std::string& error) {
-  auto tape = std::make_shared<Tape>();
-  if (!readTapeFile(name, *tape, error)) return nullptr;
-  return tape;
+namespace {
+
+// name as a path inside base: itself when relative (the confined open then refuses ".."
+// and links), the part below base when it is an absolute path there.
+bool relativeInside(const std::string& base, const std::string& name, std::string& relative) {
+  if (name.empty()) return false;
+  if (name.front() != '/') {
+    relative = name;
+    return true;
+  }
+  std::error_code ignored;
+  std::string root = std::filesystem::weakly_canonical(std::filesystem::absolute(base, ignored), ignored).string();
+  if (root.empty()) return false;
+  if (root.back() != '/') root += '/';
+  if (name.compare(0, root.size(), root) != 0) return false;
+  relative = name.substr(root.size());
+  return !relative.empty();
+}
+
+}  // namespace
+
+std::shared_ptr<const Tape> openSnapshotTape(const std::string& name, const std::string& snapshotDirectory,
+                                             std::string& error) {
+  const TapeFileKind kind = tapeFileKind(name);
+  if (kind == TapeFileKind::Other) {
+    error = "neither a program file (.p, .81) nor a tape (.tzx, .wav)";
+    return nullptr;
+  }
+  std::vector<std::string> bases{""};
+  if (!snapshotDirectory.empty()) bases.push_back(snapshotDirectory);
+  std::string refused;
+  for (const std::string& base : bases) {
+    std::string relative;
+    if (!relativeInside(base.empty() ? "." : base, name, relative)) continue;
+    const FileLocation location = FileLocation::inside(base, relative);
+    const ReadOutcome probe = readRegularFile(location, nullptr, 0);
+    if (probe.missing()) continue;
+    if (!probe.ok) {
+      if (refused.empty()) refused = location.display() + ": " + probe.reason;
+      continue;
+    }
+    if (probe.fileSize > kMaxTapeFileBytes) {
+      error = location.display() + " is larger than 1 GB";
+      return nullptr;
+    }
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(probe.fileSize));
+    const ReadOutcome read = readRegularFile(location, bytes.data(), bytes.size());
+    auto tape = std::make_shared<Tape>();
+    if (!read.ok) {
+      error = location.display() + ": " + read.reason;
+      return nullptr;
+    }
+    if (!readTapeBytes(kind, name, bytes.data(), read.bytes, *tape, error)) return nullptr;
+    return tape;
+  }
+  error = !refused.empty() ? refused
+                           : "it is not in the current directory" +
+                                 std::string(snapshotDirectory.empty() ? "" : " or the snapshot's (" + snapshotDirectory + ")") +
+                                 ", the only places a snapshot's tape is opened from";
+  return nullptr;
 }
 
 std::vector<uint8_t> Emulator::takeSnapshot(bool withScreen) const {
@@ -136,9 +207,15 @@ bool Emulator::restoreSnapshot(const SnapshotFile& file, std::string& error) {
       return false;
     }
   }
-  // A listing in the deck is tokenised again, as when it was put in.
-  const auto openTape = [this](const std::string& name, std::string& error) -> std::shared_ptr<const Tape> {
-    if (!isListingPath(name)) return openSnapshotTape(name, error);
+  // A listing in the deck is tokenised again, as when it was put in; a snapshot read from
+  // a file opens its tape only where openSnapshotTape allows.
+  const auto openTape = [this, &file](const std::string& name, std::string& error) -> std::shared_ptr<const Tape> {
+    if (!isListingPath(name)) {
+      if (file.fromFile) return openSnapshotTape(name, file.directory, error);
+      auto tape = std::make_shared<Tape>();
+      if (!readTapeFile(name, *tape, error)) return nullptr;
+      return tape;
+    }
     const std::vector<uint8_t> program = programFileOfListing(name, machine_.romPath, machine_.ramKilobytes(), error);
     if (program.empty()) return nullptr;
     return std::make_shared<Tape>(zx81TapeOfProgram(zx81NameOf(name), program));
@@ -199,6 +276,8 @@ void Emulator::writeNewSnapshotFile() {
           lastSnapshotPath_ = name;
           menu_->noteSnapshot(name);
           std::fprintf(stderr, "zx81: snapshot written to %s\n", name.c_str());
+        } else {
+          releaseEmptyFile(name);  // no empty snapshot left behind to puzzle over
         }
         return;
       case NewFileResult::Exists:
@@ -217,7 +296,7 @@ void Emulator::keepForRewind() {
   if (!rewind_->due(now)) return;
   SnapshotFile rest;
   saveMachineSectionsButBlocks(machine_, rest.sections);
-  rewind_->keep(now, encodeSnapshot(rest), machine_.cpu.memory, machine_.backBuffer);
+  rewind_->keep(now, std::move(rest), machine_.cpu.memory, machine_.backBuffer);
 }
 
 void Emulator::rewind() {

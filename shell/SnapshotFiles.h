@@ -27,7 +27,11 @@ bool readSnapshotFile(const std::string& path, SnapshotFile& file, std::string& 
 std::optional<int> takeSnapshotOption(const std::string& path, bool ramGiven, bool cpuGiven, bool tvGiven,
                                       bool addOnsGiven, EmulatorOptions& options, std::ostream& err);
 
-// Opens again the tape a snapshot had in its deck.
-std::shared_ptr<const Tape> openSnapshotTape(const std::string& name, std::string& error);
+// Opens again the tape a snapshot had in its deck, by the name it was inserted with, but
+// only inside the current directory or the snapshot's own (snapshotDirectory; empty: no
+// other), as a LOAD name is confined: no "..", no symbolic link, no absolute path
+// elsewhere. A hostile snapshot cannot read any file it likes that way.
+std::shared_ptr<const Tape> openSnapshotTape(const std::string& name, const std::string& snapshotDirectory,
+                                             std::string& error);
 
 }  // namespace zx81

@@ -197,8 +197,15 @@ void SoundOutput::silence() {
   if (audio_ && audio_->playing()) audio_->stop();
 }
 
-void SoundOutput::finish(Zx81Machine& machine) {
-  if (!active()) return;
+bool SoundOutput::finish(Zx81Machine& machine) {
+  if (sources_.empty() && recording_.isOpen()) {
+    // Nothing fitted to make a sound: the recording is complete, and empty.
+    std::string error;
+    if (recording_.finish(error)) return true;
+    std::fprintf(stderr, "zx81: --record-sound: %s\n", error.c_str());
+    return false;
+  }
+  if (!active()) return true;
   if (audio_) {
     // The end is no underrun.
     stats_ = audio_->stats();
@@ -206,12 +213,14 @@ void SoundOutput::finish(Zx81Machine& machine) {
   }
   machine.catchUpDevices();
   take(machine.deviceClock());
+  bool ok = true;
   if (recording_.isOpen()) {
     recording_.append(mix_);
-    const std::size_t samples = recording_.samples();
+    const uint64_t samples = recording_.samples();
     std::string error;
     if (!recording_.finish(error)) {
       std::fprintf(stderr, "zx81: --record-sound: %s\n", error.c_str());
+      ok = false;
     } else {
       std::fprintf(stderr, "zx81: sound recorded: %.3f s\n", static_cast<double>(samples) / kSoundSampleRate);
     }
@@ -230,6 +239,7 @@ void SoundOutput::finish(Zx81Machine& machine) {
                  mostLate_ / 1000.0);
   }
   audio_.reset();
+  return ok;
 }
 
 }  // namespace zx81

@@ -47,8 +47,9 @@ class SoundOutput {
   // The machine's clock has jumped (a snapshot restored, rewind): the boards and the mix
   // go on from the new time, owing nothing for the time in between.
   void restart(TState now);
-  // The end: the last samples are taken and the recording written.
-  void finish(Zx81Machine& machine);
+  // The end: the last samples are taken and the recording put in place; false when it
+  // could not be (the message is given).
+  bool finish(Zx81Machine& machine);
 
   bool active() const { return !sources_.empty() && (recording_.isOpen() || audio_); }
   const SoundRecording& recording() const { return recording_; }

@@ -12,6 +12,7 @@
 #include "shell/KeyScript.h"
 #include "shell/BasicText.h"
 #include "shell/NamedProgram.h"
+#include "shell/PrefixedLines.h"
 #include "shell/settings/SettingsDefaults.h"
 #include "shell/settings/SettingsFile.h"
 #include "shell/control/ControlLoop.h"
@@ -30,8 +31,13 @@ int main(int argc, char** argv) {
   std::vector<const char*> words;
   for (const std::string& a : arguments) words.push_back(a.c_str());
   CommandLine options;
-  if (const auto code = parseCommandLine(static_cast<int>(words.size()), words.data(), options, std::cout, std::cerr)) {
-    return *code;
+  {
+    PrefixedLines lines(std::cerr, "zx81: ");
+    std::ostream messages(&lines);
+    if (const auto code = parseCommandLine(static_cast<int>(words.size()), words.data(), options, std::cout, messages)) {
+      messages.flush();
+      return *code;
+    }
   }
   // Before the machine starts, as for --rom: a player must not wait for a D report.
   // A listing was tokenised, and any refusal reported, by parseCommandLine.
@@ -70,9 +76,9 @@ int main(int argc, char** argv) {
 #endif
   }
 
-  // After the window, whose own SIGINT and SIGTERM handlers ask it to quit (a SAVE under way
-  // then finishes); headless, they end the process at once, less a SAVE's temporary file.
-  removeTemporariesOnSignals();
+  // After the window, whose own SIGINT and SIGTERM handlers ask it to quit; the others (all
+  // three headless) end the run as Escape does, with every output written.
+  endOnSignals();
 
   std::unique_ptr<KeyScript> script;
   if (options.typed || options.autoload) {

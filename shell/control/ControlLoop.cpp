@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/SafeFiles.h"
 #include "shell/control/GdbChannel.h"
 #include "shell/control/JsonChannel.h"
 #include "shell/control/Transport.h"
@@ -77,7 +78,8 @@ void ControlLoop::waitForChannels(int milliseconds) {
 
 void ControlLoop::step() {
   for (auto& channel : channels_) channel->service();
-  if (state_.quit) throw ProgramExit{0};
+  // SIGINT, SIGTERM, SIGHUP end a held machine too, as they end a running one.
+  if (state_.quit || endSignalled() != 0) throw ProgramExit{0};
   RunGoal goal;
   bool waited = false;
   for (const auto& channel : channels_) {

@@ -302,8 +302,9 @@ TEST_F(SafeFilesTest, AnUpdateIsRefusedWhatAReplacementIs) {
   }
 }
 
-// A signal that ends the process in the middle of a replacement takes the temporary file
-// with it; the old file stays, and the process still ends by that signal.
+// The first ending signal is only noted (the run ends and writes its outputs); a second one
+// in the middle of a replacement ends the process by that signal and takes the temporary
+// file with it, and the old file stays.
 class SignalDuringReplacement : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringReplacement, RemovesTheTemporaryFile) {
@@ -313,7 +314,9 @@ TEST_P(SignalDuringReplacement, RemovesTheTemporaryFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::signal(GetParam(), SIG_DFL);
-    removeTemporariesOnSignals();
+    endOnSignals();
+    std::raise(GetParam());
+    if (endSignalled() != GetParam()) _exit(12);
     FileUpdate update;
     if (!update.begin(FileLocation::userPath(dir.file("tape.wav"))).ok) _exit(10);
     update.replace([](FileSink& sink, std::string&) {
@@ -345,10 +348,10 @@ TEST(SignalHandlers, OnlySignalsAtTheirDefaultAreTaken) {
     static volatile sig_atomic_t seen = 0;
     std::signal(SIGINT, [](int) { seen = 1; });
     std::signal(SIGHUP, SIG_IGN);
-    removeTemporariesOnSignals();
+    endOnSignals();
     std::raise(SIGINT);
     std::raise(SIGHUP);
-    _exit(seen == 1 ? 0 : 1);
+    _exit(seen == 1 && endSignalled() == 0 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

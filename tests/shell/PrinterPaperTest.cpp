@@ -218,5 +218,38 @@ TEST(PrinterPaper, TheTextFileHoldsEveryLineTheRomPrintedFromItsBuffer) {
   }
 }
 
+// A motor left running makes a dot line each pass for ever: past a full sheet the next
+// begins by itself, as F4 would start it, and no line is lost.
+TEST(PrinterPaper, AFullSheetIsWrittenAndTheNextBeginsByItself) {
+  const fs::path dir = freshDir("paper-full");
+  Printed p;
+  PrinterPaper paper({true, (dir / "sheet.png").string(), ""});
+  p.printer.writePort(kPort, 0x00, ++p.t);  // motor on, full speed, stylus off
+  const std::size_t lines = ZxPrinter::kMaxDotLines + 5000;
+  uint64_t host = 0;
+  ::testing::internal::CaptureStderr();
+  std::size_t torn = 0;
+  // Bounded by the time those lines take, so that a sheet that stops growing fails.
+  const TState end = p.t + static_cast<TState>(lines + 100) * ZxPrinter::kPassUnits / 2;
+  while (torn + p.printer.sheet().size() < lines && p.t < end) {
+    // About a block point's worth of T-states at a time, as the emulator updates.
+    p.printer.catchUp(p.t += 256 * 207);
+    const std::size_t before = p.printer.sheet().size();
+    paper.update(p.printer, ++host);  // host time barely moves: no write but the sheet's end
+    if (p.printer.sheet().size() < before) torn += before;
+  }
+  p.printer.writePort(kPort, 0x04, ++p.t);
+  EXPECT_TRUE(paper.finish(p.printer));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(p.printer.droppedDotLines(), 0u) << said;
+  EXPECT_NE(said.find("the sheet is full"), std::string::npos) << said;
+  const testing::RgbPicture first = readPng((dir / "sheet.png").string());
+  const testing::RgbPicture second = readPng((dir / "sheet-2.png").string());
+  ASSERT_TRUE(first.error.empty() && second.error.empty()) << first.error << second.error;
+  // Full, less the line under way when it was torn off, which goes on on the next.
+  EXPECT_GE(static_cast<std::size_t>(first.height), ZxPrinter::kMaxDotLines - 1);
+  EXPECT_GE(static_cast<std::size_t>(first.height + second.height), lines - 1);
+}
+
 }  // namespace
 }  // namespace zx81

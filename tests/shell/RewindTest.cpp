@@ -13,6 +13,8 @@
 #include "shell/Emulator.h"
 #include "shell/Rewind.h"
 #include "machine/Snapshot.h"
+#include "machine/devices/printer/ZxPrinter.h"
+#include "shell/KeyScript.h"
 #include "support/MachineRunner.h"
 #include "support/SharedInputs.h"
 
@@ -34,6 +36,7 @@ struct RewindRun {
   EmulatorOptions options;
   std::unique_ptr<Emulator> emulator;
   uint64_t block = 0;
+  std::unique_ptr<KeyScript> script;
 
   explicit RewindRun(bool rewind = true) {
     options.romPath = test::sharedRomPath();
@@ -44,7 +47,7 @@ struct RewindRun {
     };
   }
   void run(const std::function<void(Emulator&, TestHost&, uint64_t)>& onBlock) {
-    emulator = std::make_unique<Emulator>(host, options);
+    emulator = std::make_unique<Emulator>(host, options, script.get());
     host.onPoll = [this, onBlock](TestHost& h) { onBlock(*emulator, h, ++block); };
     emulator->run();
   }
@@ -102,6 +105,38 @@ TEST(Rewind, TheRingHoldsTheLastMinuteInLessThanSixteenMegabytes) {
   EXPECT_EQ(count, RewindRing::kKept);
   EXPECT_LT(held, 16u << 20);
   std::printf("the ring holds %zu snapshots in %zu bytes\n", count, held);
+}
+
+// COPY over and over for five minutes: the paper (about 200 KB by then) is held once, its
+// pages shared from second to second, not once in each of the sixty snapshots; and F7
+// brings back the paper as it was.
+TEST(Rewind, ThePrintersPaperIsHeldOnceNotInEverySnapshot) {
+  ZX81_REQUIRE_ROM();
+  RewindRun r;
+  r.options.devices.zxPrinter = true;
+  r.script = std::make_unique<KeyScript>(parseKeyScript("10z\\n20g10\\nr\\n").strokes);
+  const uint64_t pressAt = 300 * kBlocksPerSecond;
+  std::size_t held = 0, paperAtPress = 0, paperAfter = 0;
+  r.run([&](Emulator& e, TestHost& h, uint64_t block) {
+    const ZxPrinter* printer = e.machine().devices().find<ZxPrinter>();
+    if (block == pressAt) {
+      held = e.rewindRing()->bytesHeld();
+      paperAtPress = printer->sheet().size();
+      h.press(scan::F7);
+    }
+    if (block == pressAt + 1) {
+      paperAfter = printer->sheet().size();
+      throw ProgramExit{0};
+    }
+  });
+  const std::size_t paperBytes = paperAtPress * sizeof(ZxPrinter::DotLine);
+  std::printf("the ring holds %zu bytes beside %zu bytes of paper\n", held, paperBytes);
+  EXPECT_GT(paperBytes, 150u << 10) << "COPY printed";
+  EXPECT_LT(held, 8u << 20);
+  EXPECT_LT(held, (2u << 20) + 2 * paperBytes);
+  // Five seconds back: a COPY's worth of dot lines fewer, at most.
+  EXPECT_LT(paperAfter, paperAtPress);
+  EXPECT_GT(paperAfter + 200, paperAtPress);
 }
 
 TEST(Rewind, IsOffWhenNotAskedForAndF7ThenChangesNothing) {

@@ -186,8 +186,10 @@ TEST(TapeProcess, ThreeEmulatorsSavingToOneTapeLoseNothing) {
   EXPECT_EQ(temporariesIn(dir), 0);
 }
 
-// SIGTERM or SIGINT while a SAVE copies a large WAV: the emulator ends by the signal, the
-// tape is as it was and the temporary file beside it is gone.
+// SIGTERM or SIGINT while a SAVE copies a large WAV: the SAVE finishes and the run ends as
+// Escape ends it, the recording on the tape. A second signal (the other one) ends the
+// emulator at once by that signal: the tape is as it was and the temporary file beside it
+// is gone.
 class SignalDuringSave : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringSave, LeavesNoTemporaryFile) {
@@ -199,6 +201,8 @@ TEST_P(SignalDuringSave, LeavesNoTemporaryFile) {
   constexpr uint32_t kData = 300u << 20;  // 300 MB of silence
   zx81::test::writeSparseWav(tape.string(), kData, kData);
   const uint64_t size = fs::file_size(tape);
+  for (const bool twice : {false, true}) {
+  SCOPED_TRACE(twice ? "two signals" : "one signal");
   const std::string program = std::string(ZX81_BUILD_DIR) + "/zx81";
   const std::string rom = sharedRom(), tapePath = tape.string();
   std::vector<std::string> args = {program, "--headless", "--rom", rom, "--save-tape", tapePath,
@@ -240,10 +244,18 @@ TEST_P(SignalDuringSave, LeavesNoTemporaryFile) {
   }
   ASSERT_TRUE(seen) << "the emulator ended before its SAVE made a temporary file";
   kill(child, GetParam());
+  if (twice) kill(child, GetParam() == SIGTERM ? SIGINT : SIGTERM);
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam());
   EXPECT_EQ(temporariesIn(dir), 0);
-  EXPECT_EQ(fs::file_size(tape), size);
+  if (twice) {
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(fs::file_size(tape), size);
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(fs::file_size(tape), size) << "the SAVE finished";
+    zx81::test::writeSparseWav(tape.string(), kData, kData);
+  }
+  }
   fs::remove_all(dir);
 }
 

@@ -20,6 +20,7 @@ class TestHost : public Host {
   std::vector<std::string> titles;  // every title set, in order
   int fullscreenToggles = 0;
   std::string droppedFile;  // handed out once by takeDroppedFile
+  std::string pastedText;   // handed out once by takePastedText
 
   uint16_t tick = 0;
   int idlesPerTick = 3;  // the tick moves on after this many idle() calls
@@ -69,6 +70,7 @@ class TestHost : public Host {
     return true;
   }
   std::string takeDroppedFile() override { return std::exchange(droppedFile, std::string()); }
+  std::string takePastedText() override { return std::exchange(pastedText, std::string()); }
   void printText(std::string_view text) override {
     calls.push_back("printText");
     printed += text;

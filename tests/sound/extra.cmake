@@ -1,5 +1,5 @@
 # The sound tests' ZX81 programs, assembled with pasmo.
-zx81_assemble_fixtures(sound NAMES zonxscale qsscale synctone INCLUDES scale.inc)
+zx81_assemble_fixtures(sound NAMES zonxscale qsscale synctone zonxnoise INCLUDES scale.inc)
 pkg_check_modules(ZX81_SOUND_TEST_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 target_link_libraries(sound_tests PRIVATE PkgConfig::ZX81_SOUND_TEST_SNDFILE)
 

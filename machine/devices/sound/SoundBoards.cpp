@@ -18,12 +18,20 @@ bool parseSoundBoards(const std::string& text, SoundBoards& boards, std::string&
     const std::size_t comma = text.find(',', start);
     const std::string name = text.substr(start, comma == std::string::npos ? comma : comma - start);
     ++names;
-    if (name == "zonx") chosen.zonx = true;
-    else if (name == "quicksilva") chosen.quicksilva = true;
-    else if (name == "sync") chosen.sync = true;
-    else if (name == "tape") chosen.tape = true;
-    else if (name == "none") none = true;
-    else {
+    bool* board = name == "zonx"         ? &chosen.zonx
+                  : name == "quicksilva" ? &chosen.quicksilva
+                  : name == "sync"       ? &chosen.sync
+                  : name == "tape"       ? &chosen.tape
+                  : name == "none"       ? &none
+                                         : nullptr;
+    if (board != nullptr && *board) {
+      // One board of a kind: a second would be a second chip on the same ports.
+      error = "\"" + name + "\" is named twice: each board is fitted once";
+      return false;
+    }
+    if (board != nullptr) {
+      *board = true;
+    } else {
       error = (name.empty() ? std::string("an empty name") : "\"" + name + "\"") +
               " is no sound board: choose from " + kSoundBoardNames + ", separated by commas";
       return false;
