@@ -312,7 +312,7 @@ TEST_F(ProgramFilesTest, LoadReadsTheFileAndReturnsIntoTheRom) {
       << hooks.fileProblems[0];
 }
 
-TEST_F(ProgramFilesTest, LoadTriesTheEightyOneFileWhenThePFileIsEmptyOrMissing) {
+TEST_F(ProgramFilesTest, LoadTriesTheDot81FileWhenThePFileIsEmptyOrMissing) {
   m.programDirectory = dir.path().string();
   writeWholeFile(dir.file("GAME.P"), {});
   writeWholeFile(dir.file("GAME.81"), {0x42});

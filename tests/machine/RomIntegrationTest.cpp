@@ -163,7 +163,7 @@ TEST_F(RomFilesTest, SaveToAnAbsoluteNameIsRefused) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST_F(RomFilesTest, LoadWithAnEmptyNameReadsTheArgumentOrItsEightyOneTwin) {
+TEST_F(RomFilesTest, LoadWithAnEmptyNameReadsTheArgumentOrItsDot81Twin) {
   boot();
   runner->type("10P\"ONE\"\n");
   runner->type("S\"ORIG\"\n");
