@@ -197,7 +197,7 @@ TEST(ZxPrinterTiming, FastAndSlowModesPrintTheSamePaperInTheSameTime) {
                 static_cast<unsigned long long>(slow.runTStates[i]));
     EXPECT_GT(fast.runTStates[i], 6 * 96000 + 192000 + 128000);
     EXPECT_LT(fast.runTStates[i], 7 * 96000 + 2 * 192000);
-    EXPECT_NEAR(static_cast<double>(slow.runTStates[i]), static_cast<double>(fast.runTStates[i]), 2 * 208);
+    EXPECT_NEAR(static_cast<double>(slow.runTStates[i]), static_cast<double>(fast.runTStates[i]), 2 * kScanLineTStates);
   }
 }
 

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {keys({scan::Backspace}), keys({scan::Escape}), keys({kShift})}},
         ParseCase{"{ctrl+alt+5}", {keys({scan::Ctrl, scan::Alt, scan::Digit5})}},
         ParseCase{"{shift+b}", {keys({kShift, scan::B})}},
-        ParseCase{"{wait 2}", {wait(31250)}}, ParseCase{"{wait 0.5}", {wait(7813)}},
+        ParseCase{"{wait 2}", {wait(31401)}}, ParseCase{"{wait 0.5}", {wait(7850)}},
         ParseCase{"{WAIT 0}", {wait(0)}},
         ParseCase{"p2+2\\n", {keys({scan::P}), keys({scan::Digit2}), keys({kShift, scan::Equals}),
                               keys({scan::Digit2}), keys({scan::Enter})}},

@@ -149,7 +149,7 @@ PacedRun runPaced(const std::vector<HoldUp>& holdUps, double jitterMicros = 0) {
   std::size_t nextHoldUp = 0;
   uint64_t blockPoints = 0;
   uint64_t steps = 0;
-  const uint32_t lines = 10 * 15625;
+  const uint32_t lines = 10 * (kTStatesPerSecond / kScanLineTStates);
   for (uint32_t n = 1; n <= lines; ++n) {
     runner.runScanLines(1);
     now += kComputePerLine;
@@ -170,7 +170,7 @@ PacedRun runPaced(const std::vector<HoldUp>& holdUps, double jitterMicros = 0) {
     host.device->advance();
     const uint64_t due = pacing.dueTime(line);
     sound.atBlockPoint(runner.machine.deviceClock(), true, due, static_cast<uint64_t>(now));
-    if (n > lines - 15625 && due != 0) {
+    if (n > lines - (kTStatesPerSecond / kScanLineTStates) && due != 0) {
       latencySum += now + static_cast<double>(host.device->queuedMicroseconds()) - static_cast<double>(due);
       ++latencyCount;
     }
