@@ -24,6 +24,8 @@ class HeadlessHost : public Host {
   };
   ShownPictures shown;
   void pollEvents() override {}
+  // A headless run's output streams are its script's: the credits banner is the window's.
+  void printText(std::string_view /*text*/) override {}
   // Nobody can press a key here: only a script can end the wait.
   bool waitForInput() override {
     return inputScript != nullptr && inputScript->skipToNextEvent(keyStates);

@@ -7,9 +7,9 @@
 
 namespace zx81 {
 
+// Standard error: what a run prints on standard output (a listing) is all that is there.
 void Host::printText(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void Host::keyEvent(uint8_t code, bool down) {

@@ -43,6 +43,14 @@ fi
 
 cmake --build build -j"$(nproc)"
 (cd build && ctest --output-on-failure -j"$(nproc)")
+if [[ -z "$missing" ]]; then
+  # Once more as a clone without the ROM and samples runs it: every test that needs them
+  # must skip, not fail (a skip inside a helper does not end the test that called it).
+  echo "test.sh: the suite again without the ROM and the sample programs"
+  noshared="$(mktemp -d)"
+  trap 'rm -rf "$noshared"' EXIT
+  (cd build && ZX81_SHARED_DIR="$noshared" ZX81_REQUIRE_ROM=0 ctest --output-on-failure -j"$(nproc)")
+fi
 scripts/sanitize.sh
 scripts/fuzz.sh --runs 4000
 if [[ -n "$missing" ]]; then

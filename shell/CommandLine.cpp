@@ -17,6 +17,7 @@
 #include "shell/PrinterOptions.h"
 #include "shell/SnapshotFiles.h"
 #include "shell/TapeListing.h"
+#include "shell/control/ControlCommandLine.h"
 
 #ifndef ZX81_VERSION
 #define ZX81_VERSION "0.1.0"
@@ -73,17 +74,23 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   app.footer(kHotKeyHelp);
   std::string program;
   app.add_option("PROGRAM", program,
-                 "program file (.p, .81) or tape (.tzx, .wav) that LOAD \"\" reads; a program "
-                 "file's extension is replaced by .P, then .p and .81 are tried")
+                 "program file (.p, .81) or tape (.tzx, .wav), loaded and started when the ROM "
+                 "is ready, and what LOAD \"\" reads; a program file's extension is replaced by .P, then .p and .81 are tried")
       ->type_name("FILE");
   CLI::Option* rom =
       app.add_option("--rom", options.emulator.romPath, "the 8 KB ZX81 ROM image")
           ->type_name("FILE")
           ->capture_default_str();
-  app.add_flag("--paced", options.emulator.paced,
-               "start at the ZX81's own speed instead of as fast as possible");
-  app.add_flag("-a,--autoload", options.autoload,
-               "load PROGRAM as soon as the ROM is ready, as LOAD \"\" does");
+  // The window plays at the machine's own speed; headless runs, for scripts and tests, as
+  // fast as the PC allows. Either can be asked for.
+  CLI::Option* pacedOption = app.add_flag("--paced")->description("start at the ZX81's own speed (the window's default)");
+  CLI::Option* unpacedOption =
+      app.add_flag("--unpaced")->description("start as fast as the PC allows (the default headless)");
+  // A named PROGRAM is loaded and started as LOAD "" does; --no-autoload leaves it as
+  // only the file LOAD "" reads.
+  CLI::Option* autoloadOption = app.add_flag("-a,--autoload")->description("load PROGRAM as soon as the ROM is ready (the default)");
+  CLI::Option* noAutoloadOption =
+      app.add_flag("--no-autoload")->description("do not load PROGRAM by itself: it is only what LOAD \"\" reads");
   CLI::Option* scale =
       app.add_option("--scale", options.scale, "whole window scale factor (default: the largest that fits)")
           ->type_name("N")
@@ -129,10 +136,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   CLI::Option* snapshotSave = app.add_option("--snapshot-save", options.emulator.snapshot.savePath,
                  "when the run ends, write the whole machine to this snapshot file")
       ->type_name("FILE");
-  std::string cpu = "strict";
+  std::string cpu = "full";
   CLI::Option* cpuOption = app.add_option("--cpu", cpu,
-                 "processor: strict (documented opcodes only; any other opens the debugger) "
-                 "or full (every opcode as an NMOS Z80)")
+                 "processor: full (every opcode as an NMOS Z80) or strict (documented opcodes "
+                 "only; any other opens the debugger)")
       ->check(CLI::IsMember({"strict", "full"}))
       ->capture_default_str();
   std::string tv = "pal";
@@ -206,6 +213,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                      "attach the ZX Printer and write the text that LPRINT and LLIST print "
                      "to this file")
           ->type_name("FILE.txt");
+  addControlOptions(app, options.control);
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
   try {
@@ -215,6 +223,16 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     return code == 0 ? 0 : kExitUsage;
   }
   if (listTapeOption->count() > 0) return listTape(listedTape, out, err);
+  if (const std::string problem = controlOptionsProblem(options.control); !problem.empty()) {
+    err << problem << "\n";
+    return kExitUsage;
+  }
+  for (const auto& [one, other] : {std::pair{pacedOption, unpacedOption}, std::pair{autoloadOption, noAutoloadOption}}) {
+    if (one->count() > 0 && other->count() > 0) {
+      err << one->get_name() << " and " << other->get_name() << " ask for opposite things: give one\n";
+      return kExitUsage;
+    }
+  }
   if (options.headless && (fullscreen->count() > 0 || scale->count() > 0)) {
     err << "--headless has no window: it cannot be used with "
         << (fullscreen->count() > 0 ? "--fullscreen" : "--scale") << "\n";
@@ -263,7 +281,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     }
     options.emulator.devices.zxPrinter = true;
   }
-  if (options.autoload && program.empty()) {
+  if (autoloadOption->count() > 0 && program.empty()) {
     err << "--autoload: name the PROGRAM to load\n";
     return kExitUsage;
   }
@@ -303,6 +321,10 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     snapshot = std::exchange(program, std::string());
   }
   if (!program.empty()) options.emulator.programName = program;
+  // A restored snapshot goes on as it was: its PROGRAM is only what LOAD "" reads.
+  options.autoload = !program.empty() && noAutoloadOption->count() == 0 && snapshot.empty() &&
+                     snapshotOption->count() == 0;
+  options.emulator.paced = pacedOption->count() > 0 || (unpacedOption->count() == 0 && !options.headless);
   options.emulator.realTimeTape = tapeSpeed == "real";
   options.emulator.cpuMode = *parseCpuMode(cpu);
   options.emulator.tv = tv == "ntsc" ? TvStandard::Ntsc : TvStandard::Pal;

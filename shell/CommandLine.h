@@ -9,6 +9,7 @@
 
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
+#include "shell/control/ControlOptions.h"
 
 namespace zx81 {
 
@@ -19,6 +20,7 @@ struct CommandLine {
   bool headless = false;
   bool autoload = false;  // LOAD "" typed as soon as the ROM takes keys
   std::optional<std::vector<KeyStroke>> typed;
+  ControlOptions control;  // --control, --gdb, --mcp
 };
 
 inline constexpr int kExitUsage = 2;

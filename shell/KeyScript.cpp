@@ -101,14 +101,34 @@ std::vector<uint8_t> keysForCharacter(char c) {
   }
 }
 
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead >= 0xF0 && lead < 0xF8   ? 4
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                           : 1;
+  if (at + length > text.size()) return 1;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+  }
+  return length;
+}
+
+std::vector<uint8_t> keysForCharacterAt(std::string_view text, std::size_t at, std::size_t& length) {
+  length = utf8Length(text, at);
+  if (length == 1) return keysForCharacter(text[at]);
+  if (text.substr(at, length) == "\xC2\xA3") return {scan::LeftShift, scan::Space};  // £
+  return {};
+}
+
 std::vector<KeyStroke> pastedStrokes(std::string_view text, std::string& skipped) {
   std::vector<KeyStroke> strokes;
   skipped.clear();
-  for (char c : text) {
-    if (c == '\r') continue;
-    std::vector<uint8_t> keys = keysForCharacter(c);
+  for (std::size_t i = 0, length = 1; i < text.size(); i += length) {
+    std::vector<uint8_t> keys = keysForCharacterAt(text, i, length);
+    if (text[i] == '\r') continue;
     if (keys.empty()) {
-      skipped += c;
+      skipped += text.substr(i, length);
     } else {
       strokes.push_back({std::move(keys), 0});
     }
@@ -184,12 +204,14 @@ KeyScriptParse parseKeyScript(std::string_view text) {
       i = close;
       continue;
     }
-    std::vector<uint8_t> keys = keysForCharacter(c);
+    std::size_t length = 1;
+    std::vector<uint8_t> keys = keysForCharacterAt(text, i, length);
     if (keys.empty()) {
-      return fail(std::string("the character '") + c + "' at position " + std::to_string(i + 1) +
-                  " has no key of its own; name the keys, as in {shift+b} for *");
+      return fail("the character '" + std::string(text.substr(i, length)) + "' at position " +
+                  std::to_string(i + 1) + " has no key of its own; name the keys, as in {shift+b} for *");
     }
     result.strokes.push_back({std::move(keys), 0});
+    i += length - 1;
   }
   return result;
 }

@@ -47,6 +47,12 @@ std::vector<KeyStroke> pastedStrokes(std::string_view text, std::string& skipped
 
 // The keys a plain character of a script presses; empty when it has none.
 std::vector<uint8_t> keysForCharacter(char c);
+// The same for the character at text[at], which may take more than one byte (UTF-8: £ is
+// the ZX81's SHIFT SPACE); length is set to its bytes, at least 1.
+std::vector<uint8_t> keysForCharacterAt(std::string_view text, std::size_t at, std::size_t& length);
+// The bytes of the UTF-8 character that starts at text[at]: 1 for ASCII and for a byte
+// that starts no well-formed sequence, which is then taken alone.
+std::size_t utf8Length(std::string_view text, std::size_t at);
 // The scan code of a key name ("enter", "f1", "kp-plus", "a", ...); 0 when unknown.
 uint8_t scanCodeForKeyName(std::string_view name);
 

@@ -1,5 +1,6 @@
 // Text pasted into the window, typed as --type types it, in step with the ROM.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,16 +11,20 @@ namespace zx81 {
 
 namespace {
 
-// The characters left out, each once, for the message.
-std::string listed(const std::string& text) {
-  std::string distinct;
-  for (char c : text) {
-    if (distinct.find(c) == std::string::npos) distinct += c;
+// The characters left out (whole, as UTF-8), each once, for the message; count is set to
+// how many there were.
+std::string listed(const std::string& text, std::size_t& count) {
+  std::vector<std::string> distinct;
+  count = 0;
+  for (std::size_t i = 0, length = 1; i < text.size(); i += length, ++count) {
+    length = utf8Length(text, i);
+    std::string c = text.substr(i, length);
+    if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(std::move(c));
   }
   std::string out;
-  for (char c : distinct) {
+  for (const std::string& c : distinct) {
     if (!out.empty()) out += ' ';
-    out += c == '\t' ? std::string("tab") : std::string(1, c);
+    out += c == "\t" ? std::string("tab") : c;
   }
   return out;
 }
@@ -31,8 +36,10 @@ void Emulator::advancePaste() {
     std::string skipped;
     const std::vector<KeyStroke> strokes = pastedStrokes(text, skipped);
     if (!skipped.empty()) {
+      std::size_t count = 0;
+      const std::string characters = listed(skipped, count);
       std::fprintf(stderr, "zx81: paste: left out %zu character%s the ZX81 has no key for: %s\n",
-                   skipped.size(), skipped.size() == 1 ? "" : "s", listed(skipped).c_str());
+                   count, count == 1 ? "" : "s", characters.c_str());
     }
     pastedLater_.insert(pastedLater_.end(), strokes.begin(), strokes.end());
   }

@@ -213,10 +213,15 @@ void Emulator::rewind() {
   if (rewind_ == nullptr) return;
   SnapshotFile file;
   std::string error;
-  if (!rewind_->stepBack(machine_.deviceClock(), file)) {
+  const uint64_t before = machine_.deviceClock();
+  if (!rewind_->stepBack(before, file)) {
     std::fprintf(stderr, "zx81: rewind: nothing kept from before now\n");
   } else if (!restoreSnapshot(file, error)) {
     std::fprintf(stderr, "zx81: rewind: %s\n", error.c_str());
+  } else {
+    const uint64_t back = before - std::min(before, machine_.deviceClock());
+    std::fprintf(stderr, "zx81: rewind: %.1f emulated seconds back\n",
+                 static_cast<double>(back) / static_cast<double>(kTapeTStatesPerSecond));
   }
   blockWorkPending_ = false;
 }

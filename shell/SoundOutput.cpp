@@ -204,7 +204,8 @@ void SoundOutput::finish(Zx81Machine& machine) {
       std::fprintf(stderr, "zx81: sound recorded: %.3f s\n", static_cast<double>(samples) / kSoundSampleRate);
     }
   }
-  if (audio_) {
+  // Told only when something was heard: an unpaced run plays nothing.
+  if (audio_ && latencyCount_ > 0) {
     const AudioStats& stats = stats_;
     std::fprintf(stderr,
                  "zx81: sound: %llu underruns, latency %.1f ms mean, %.1f ms worst, %llu samples "
@@ -215,8 +216,8 @@ void SoundOutput::finish(Zx81Machine& machine) {
                  worstLatency_ / 1000.0, static_cast<unsigned long long>(stats.droppedSamples),
                  stats.deviceRate, stats.deviceBufferFrames, static_cast<unsigned long long>(holdUps_),
                  mostLate_ / 1000.0);
-    audio_.reset();
   }
+  audio_.reset();
 }
 
 }  // namespace zx81

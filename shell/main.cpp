@@ -8,6 +8,8 @@
 #include "shell/CommandLine.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
+#include "shell/NamedProgram.h"
+#include "shell/control/ControlLoop.h"
 
 #ifdef ZX81_HAVE_SDL
 #include "host/SdlHost.h"
@@ -21,6 +23,13 @@ int main(int argc, char** argv) {
   CommandLine options;
   if (const auto code = parseCommandLine(argc, argv, options, std::cout, std::cerr)) {
     return *code;
+  }
+  // Before the machine starts, as for --rom: a player must not wait for a D report.
+  if (options.autoload) {
+    if (const std::string problem = namedProgramProblem(*options.emulator.programName); !problem.empty()) {
+      std::fprintf(stderr, "zx81: %s\n", problem.c_str());
+      return kExitUsage;
+    }
   }
 
   std::unique_ptr<Host> host;
@@ -56,5 +65,6 @@ int main(int argc, char** argv) {
     script = std::make_unique<KeyScript>(startUpStrokes(options));
   }
   Emulator emulator(*host, options.emulator, script.get());
+  if (options.control.any()) return ControlLoop(emulator, options.control, options.headless).run();
   return emulator.run();
 }

@@ -216,6 +216,7 @@ uint64_t framesToReport(MachineRunner& runner, const std::string& keys) {
 }
 
 TEST(ZxPrinterAbsent, RomCommandsReturnAtOnceWithoutAPrinter) {
+  ZX81_REQUIRE_ROM();  // the runner's own skip cannot end this body
   MachineRunner runner;
   runner.runFrames(150);
   ASSERT_TRUE(runner.machine.devices().empty());

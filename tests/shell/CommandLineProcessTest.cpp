@@ -164,11 +164,13 @@ class AutoloadTest : public ::testing::Test {
 TEST_F(AutoloadTest, AProgramSavedFromItsOwnLineRunsAtOnce) {
   // 10 SAVE "AUTO" / 20 PRINT "AUTO RAN" / RUN: the file continues at line 20 when loaded.
   makeProgram("10 s\"auto\"\\n20 p\"auto ran\"\\nr\\n", "AUTO.P", 20);
-  const std::string text = screenAfter("-a AUTO.P");
-  EXPECT_EQ(text.rfind("AUTO RAN\n", 0), 0u) << text << err;
-  EXPECT_NE(text.find("0/20"), std::string::npos) << text;
-  // Without --autoload the machine only waits at its K cursor.
-  const std::string idle = screenAfter("AUTO.P");
+  for (const char* options : {"AUTO.P", "-a AUTO.P"}) {
+    const std::string text = screenAfter(options);
+    EXPECT_EQ(text.rfind("AUTO RAN\n", 0), 0u) << options << "\n" << text << err;
+    EXPECT_NE(text.find("0/20"), std::string::npos) << text;
+  }
+  // With --no-autoload the machine only waits at its K cursor.
+  const std::string idle = screenAfter("--no-autoload AUTO.P");
   EXPECT_EQ(idle.find("AUTO RAN"), std::string::npos) << idle;
 }
 

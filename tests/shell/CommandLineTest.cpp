@@ -27,11 +27,11 @@ std::string fileOf(const std::string& name, const std::string& bytes) {
 using Parsed = test::ParsedCommandLine;
 Parsed parse(std::vector<std::string> args) { return test::parseArguments(std::move(args)); }
 
-TEST(CommandLine, DefaultsRunTheWindowUnpacedWithZx81Rom) {
+TEST(CommandLine, DefaultsRunTheWindowPacedWithZx81Rom) {
   const Parsed p = parse({});
   EXPECT_FALSE(p.exit.has_value());
   EXPECT_EQ(p.options.emulator.romPath, "Zx81.Rom");
-  EXPECT_FALSE(p.options.emulator.paced);
+  EXPECT_TRUE(p.options.emulator.paced);
   EXPECT_FALSE(p.options.emulator.programName.has_value());
   EXPECT_EQ(p.options.emulator.runForLines, 0u);
   EXPECT_FALSE(p.options.headless);
@@ -246,6 +246,41 @@ TEST(CommandLine, HelpSaysWhatPROGRAMMayBe) {
   EXPECT_EQ(line.find("without extension"), std::string::npos) << line;
 }
 
+// The window plays at the machine's speed, a headless run goes as fast as it can; either
+// can be asked for, but not both.
+TEST(CommandLine, PacingDefaultsByHostAndEitherCanBeAskedFor) {
+  const struct {
+    std::vector<std::string> args;
+    bool paced;
+  } cases[] = {{{}, true},
+               {{"--unpaced"}, false},
+               {{"--paced"}, true},
+               {{"--headless"}, false},
+               {{"--headless", "--paced"}, true},
+               {{"--headless", "--unpaced"}, false}};
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    ASSERT_FALSE(p.exit.has_value()) << p.err;
+    EXPECT_EQ(p.options.emulator.paced, c.paced) << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(parse({"--paced", "--unpaced"}).exit, kExitUsage);
+}
+
+// A named program is loaded and started unless --no-autoload says it is only what LOAD
+// "" reads; a snapshot named as PROGRAM goes on as it was saved.
+TEST(CommandLine, ANamedProgramIsAutoloadedUnlessAskedNotTo) {
+  EXPECT_TRUE(parse({"GAME.P"}).options.autoload);
+  EXPECT_TRUE(parse({"-a", "GAME.P"}).options.autoload);
+  EXPECT_TRUE(parse({"game.tzx"}).options.autoload);
+  EXPECT_FALSE(parse({}).options.autoload);
+  const Parsed plain = parse({"--no-autoload", "GAME.P"});
+  ASSERT_FALSE(plain.exit.has_value()) << plain.err;
+  EXPECT_FALSE(plain.options.autoload);
+  EXPECT_EQ(plain.options.emulator.programName, "GAME.P");
+  EXPECT_TRUE(startUpStrokes(plain.options).empty());
+  EXPECT_EQ(parse({"--no-autoload", "-a", "GAME.P"}).exit, kExitUsage);
+}
+
 TEST(CommandLine, AutoloadTypesLoadQuoteQuoteBeforeTheTypedKeys) {
   const Parsed p = parse({"-a", "--type", "r\\n", "GAME.P"});
   ASSERT_FALSE(p.exit.has_value()) << p.err;
@@ -254,7 +289,7 @@ TEST(CommandLine, AutoloadTypesLoadQuoteQuoteBeforeTheTypedKeys) {
       {{scan::J}, 0}, {{scan::Apostrophe}, 0}, {{scan::Apostrophe}, 0}, {{scan::Enter}, 0},
       {{scan::R}, 0}, {{scan::Enter}, 0}};
   EXPECT_EQ(strokes, expected);
-  EXPECT_TRUE(startUpStrokes(parse({"GAME.P"}).options).empty());
+  EXPECT_EQ(startUpStrokes(parse({"GAME.P"}).options), (std::vector<KeyStroke>(expected.begin(), expected.begin() + 4)));
 }
 
 TEST(CommandLine, RamAndJoystickDefaultToTheUsualMachine) {

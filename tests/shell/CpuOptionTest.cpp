@@ -30,7 +30,7 @@ TEST_P(CpuOptionTest, ChoosesTheProcessorModeOrRefusesTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CpuOptionTest,
-    ::testing::Values(CpuCase{{}, CpuMode::Strict}, CpuCase{{"--cpu", "strict"}, CpuMode::Strict},
+    ::testing::Values(CpuCase{{}, CpuMode::Full}, CpuCase{{"--cpu", "strict"}, CpuMode::Strict},
                       CpuCase{{"--cpu", "full"}, CpuMode::Full},
                       CpuCase{{"--cpu=full", "GAME.P"}, CpuMode::Full},
                       CpuCase{{"--cpu", "nmos"}, std::nullopt}, CpuCase{{"--cpu", "Full"}, std::nullopt},

@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"{WAIT 0}", {wait(0)}},
         ParseCase{"p2+2\\n", {keys({scan::P}), keys({scan::Digit2}), keys({kShift, scan::Equals}),
                               keys({scan::Digit2}), keys({scan::Enter})}},
+        ParseCase{"\xC2\xA3", {keys({kShift, scan::Space})}},  // £ is SHIFT SPACE
+        ParseCase{"1\xC2\xA3" "2", {keys({scan::Digit1}), keys({kShift, scan::Space}), keys({scan::Digit2})}},
         ParseCase{"", {}}));
 
 class KeyScriptErrorTest : public ::testing::TestWithParam<const char*> {};
@@ -71,7 +73,23 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyScriptErrorTest,
                          ::testing::Values("*", "a/b", "\\", "\\t", "{", "{enter", "}", "{}",
                                            "{bogus}", "{shift+}", "{+a}", "{wait}",
                                            "{wait -1}", "{wait x}", "{wait 1 2}",
-                                           "{wait 99999}", "{waiting}", "ab\xC2\xA3"));
+                                           "{wait 99999}", "{waiting}", "ab\xE2\x82\xAC", "\xC2",
+                                           "\xC2" "a"));
+
+// A character the ZX81 has no key for is named whole, not as the first byte of its UTF-8.
+TEST(KeyScriptErrors, NameARefusedCharacterWhole) {
+  const KeyScriptParse parsed = parseKeyScript("ab\xE2\x82\xAC");
+  EXPECT_NE(parsed.error.find("'\xE2\x82\xAC' at position 3"), std::string::npos) << parsed.error;
+}
+
+TEST(PastedText, TypesThePoundSignAndLeavesOutWholeCharactersItHasNoKeyFor) {
+  std::string skipped;
+  const std::vector<KeyStroke> strokes = pastedStrokes("a\xC2\xA3\xE2\x82\xAC" "b\r\n", skipped);
+  const std::vector<KeyStroke> expected = {keys({scan::A}), keys({kShift, scan::Space}), keys({scan::B}),
+                                           keys({scan::Enter})};
+  EXPECT_EQ(strokes, expected);
+  EXPECT_EQ(skipped, "\xE2\x82\xAC");
+}
 
 // Steps a script in 256-line points and records when the key first shows held and
 // released again.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ProcessSupport.h"
+#include "shell/Emulator.h"
 #include "host/VgaPalette.h"
 #include "PngRead.h"
 
@@ -35,7 +36,9 @@ TEST(Process, EmptyRomRunsForTwoSecondsAndWritesABlankedScreenshot) {
       runEmulator("--headless --rom " + quote(rom) + " --run-for 2 --screenshot " + quote(shot));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find(rom), std::string::npos) << "the missing ROM is named: " << run.err;
-  EXPECT_NE(run.out.find("zx81"), std::string::npos) << "credits banner";
+  // Standard output holds only what a run is asked to print, and the banner is the window's.
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.find(kCreditsBanner), std::string::npos) << run.err;
   const RgbPicture picture = readPng(shot);
   ASSERT_EQ(picture.error, "");
   EXPECT_EQ(picture.width, 320);
@@ -129,7 +132,7 @@ TEST(Process, WindowUnderXvfbShowsTheSameSum) {
   ZX81_REQUIRE_ROM();
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
   const std::vector<std::string> lines =
-      typedSumScreen("--scale 2", "xvfb-run -a -s '-screen 0 1024x768x24' ");
+      typedSumScreen("--unpaced --scale 2", "xvfb-run -a -s '-screen 0 1024x768x24' ");
   ASSERT_EQ(lines.size(), 24u);
   EXPECT_EQ(lines[0], "4");
   EXPECT_EQ(lines[23], "0/0");

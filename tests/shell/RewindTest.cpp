@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -54,6 +56,7 @@ TEST(Rewind, ThreePressesGoBackAboutFifteenEmulatedSeconds) {
   const uint64_t pressAt = 40 * kBlocksPerSecond;
   uint16_t before = 0, after = 0;
   uint64_t clockBefore = 0, clockAfter = 0;
+  ::testing::internal::CaptureStderr();
   r.run([&](Emulator& e, TestHost& h, uint64_t block) {
     if (block == pressAt) {
       before = framesOf(e.machine());
@@ -73,6 +76,16 @@ TEST(Rewind, ThreePressesGoBackAboutFifteenEmulatedSeconds) {
   EXPECT_GE(seconds, 14.5);
   EXPECT_LE(seconds, 18.5);
   EXPECT_NEAR(double(clockBefore - clockAfter) / RewindRing::kSecond, seconds, 0.1);
+  // Each press says how far it went: about five seconds, a little more for the first.
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  double total = 0;
+  int presses = 0;
+  for (std::size_t at = 0; (at = told.find("zx81: rewind: ", at)) != std::string::npos; ++presses) {
+    at += 14;
+    total += std::atof(told.c_str() + at);
+  }
+  EXPECT_EQ(presses, 3) << told;
+  EXPECT_NEAR(total, seconds, 0.2) << told;
 }
 
 TEST(Rewind, TheRingHoldsTheLastMinuteInLessThanSixteenMegabytes) {

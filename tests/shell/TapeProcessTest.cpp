@@ -47,8 +47,8 @@ TEST(TapeProcess, ATapeSavedByTheEmulatorLoadsBackAtBothSpeeds) {
       SCOPED_TRACE(speed);
       const std::string shot = tempPath("tape-load.png");
       const ProcessRun load = runEmulator(
-          "--headless --rom " + quote(sharedRom()) + " --tape-speed " + speed + " " + quote(tape) +
-          " --type 'j\"\"\\n{wait 40}r\\n' --run-for 50 --screenshot " + quote(shot));
+          "--headless --rom " + quote(sharedRom()) + " --tape-speed " + speed + " --no-autoload " +
+          quote(tape) + " --type 'j\"\"\\n{wait 40}r\\n' --run-for 50 --screenshot " + quote(shot));
       EXPECT_EQ(load.exitCode, 0) << load.err;
       const std::string text = screenText(readPng(shot));
       EXPECT_NE(text.find("TAPE\n"), std::string::npos) << text << load.err;
@@ -94,8 +94,8 @@ TEST(TapeProcess, AnUpsideDownSineRecordingLoadsAtBothSpeeds) {
     SCOPED_TRACE(speed);
     const std::string shot = tempPath("sine-load.png");
     const ProcessRun load = runEmulator(
-        "--headless --rom " + quote(sharedRom()) + " --tape-speed " + speed + " " + quote(tape) +
-        " --type 'j\"\"\\n{wait 40}r\\n' --run-for 50 --screenshot " + quote(shot));
+        "--headless --rom " + quote(sharedRom()) + " --tape-speed " + speed + " --no-autoload " +
+        quote(tape) + " --type 'j\"\"\\n{wait 40}r\\n' --run-for 50 --screenshot " + quote(shot));
     EXPECT_EQ(load.exitCode, 0) << load.err;
     const std::string text = screenText(readPng(shot));
     EXPECT_NE(text.find("SINE\n"), std::string::npos) << text << load.err;
@@ -107,11 +107,16 @@ TEST(TapeProcess, AFileThatIsNoTapeIsReportedAndLoadSaysD) {
   const std::string tape = tempPath("empty.tzx");
   { std::ofstream create(tape); }
   const std::string shot = tempPath("no-tape.png");
-  const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) + " " + quote(tape) +
+  const ProcessRun run = runEmulator("--headless --rom " + quote(sharedRom()) + " --no-autoload " + quote(tape) +
                                      " --type 'j\"\"\\n' --run-for 6 --screenshot " + quote(shot));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("empty.tzx: the file is empty"), std::string::npos) << run.err;
   EXPECT_NE(screenText(readPng(shot)).find("D/0"), std::string::npos);
+  // To be loaded at once, it is refused before the machine starts.
+  const ProcessRun autoload = runEmulator("--headless --rom " + quote(sharedRom()) + " " + quote(tape) +
+                                          " --run-for 6");
+  EXPECT_EQ(autoload.exitCode, 2);
+  EXPECT_NE(autoload.err.find("empty.tzx"), std::string::npos) << autoload.err;
 }
 
 std::size_t recordingsOn(const std::string& path) {

@@ -154,7 +154,7 @@ TEST_F(WindowTest, TheTitleNamesTheProgramTheSpeedAndThePause) {
 // program it makes saves itself as CLIP.P.
 TEST_F(WindowTest, CtrlShiftVTypesTheClipboard) {
   if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip";
-  const WindowRun run = runWindow(rom(),
+  const WindowRun run = runWindow("--unpaced " + rom(),
                                   "printf '10 s\"cl*ip\"\\nr\\n' | xclip -selection clipboard\n"
                                   "sleep 0.5; xdotool key ctrl+shift+v\n"
                                   "for i in $(seq 300); do [ -e CLIP.P ] && break; sleep 0.05; done",

@@ -180,6 +180,17 @@ WindowSound playTenSecondsInAWindow(int attempt) {
   return result;
 }
 
+// Unpaced nothing is heard, and nothing is reported of what was not played.
+TEST(SoundProcess, AnUnpacedWindowReportsNoSound) {
+  ZX81_REQUIRE_ROM();
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  const ProcessRun run = runEmulator("--unpaced --rom " + quote(sharedRom()) + " --run-for 10 --sound sync",
+                                     "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + quote(tempPath("unpaced.raw")) +
+                                         " xvfb-run -a -s '-screen 0 1024x768x24' ");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("sound:"), std::string::npos) << run.err;
+}
+
 TEST(SoundProcess, TheWindowPlaysTenPacedSecondsThroughTheDiskDriverWithoutUnderruns) {
   ZX81_REQUIRE_ROM();
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";

@@ -47,7 +47,10 @@ class TestHooks : public MachineHooks {
 class MachineRunner {
  public:
   // Resets the machine with the given ROM and builds its keyboard rows. Made for a test
-  // with the shared ROM, it skips the test when that ROM is missing (see SharedInputs.h).
+  // with the shared ROM, it marks the test skipped when that ROM is missing (see
+  // SharedInputs.h); that ends a fixture's test before its body, but a plain TEST that
+  // makes a runner must say ZX81_REQUIRE_ROM() first, since a skip here cannot return
+  // from the caller. The test command's run without the ROM finds one that does not.
   explicit MachineRunner(const std::string& romPath = sharedRomPath());
 
   KeyStateTable keys{};
