@@ -180,7 +180,7 @@ TEST_P(OutLoopTest, ScanLinesKeepEnding) {
   m.cpu.regs.PC = 0x4000;
   m.cpu.regs.A_ = 0x00;  // 200 short cuts, no real NMI into the empty ROM
   constexpr uint32_t kLines = 200;
-  // A scan line is at most 208 T-states of instructions of 4 or more: a bound that the
+  // A scan line is at most 207 T-states of instructions of 4 or more: a bound that the
   // loop would blow through if every OUT restarted the line.
   long budget = long{kLines} * 60;
   while (m.state.scanLineCounter < kLines && budget-- > 0) {
