@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     std::printf("  %.2f pictures shown per real second (a real ZX81: %.2f), largest gap between two %.1f ms "
                 "(a frame: %.2f ms)\n",
                 static_cast<double>(shown.count) / wall, tv.realRate,
-                static_cast<double>(shown.largestGap) / 1000.0, tv.lines * 0.064);
+                static_cast<double>(shown.largestGap) / 1000.0, tv.lines * kScanLineTStates / 3250.0);
     std::printf("  processor time %.2f s: %.1f %% of a core\n", cpu, 100 * cpu / wall);
   }
 
