@@ -45,6 +45,14 @@ struct KeyChange {
   bool down;
 };
 
+// The mouse over the picture, in FrameMemory pixels (outside it: beyond 0..319, 0..199).
+struct PointerEvent {
+  int x = 0;
+  int y = 0;
+  bool click = false;  // the left button went down; otherwise a move
+  int wheel = 0;       // wheel steps, up positive
+};
+
 // Microseconds of a monotonic clock since its first use.
 uint64_t monotonicMicroseconds();
 
@@ -106,6 +114,10 @@ class Host {
   // into the KeyStateTable at once.
   bool queueKeys = false;
   std::deque<KeyChange> keyQueue;
+
+  // Set while the window's menu is open: the mouse's moves and clicks are gathered here.
+  bool wantPointer = false;
+  std::deque<PointerEvent> pointerEvents;
 
  protected:
   // A key event from the keyboard.

@@ -241,6 +241,19 @@ void SdlHost::presentIfDue(bool changedOnly) {
   present();
 }
 
+PointerEvent SdlHost::pointerAt(int x, int y, bool click) const {
+  // The picture's place as present() puts it, in window coordinates.
+  int width = kFrameWidth;
+  int height = kFrameHeight;
+  if (window_ != nullptr) SDL_GetWindowSize(window_, &width, &height);
+  const int scale = std::max(1, std::min(width / kFrameWidth, height / kFrameHeight));
+  PointerEvent event;
+  event.x = (x - (width - kFrameWidth * scale) / 2) / scale;
+  event.y = (y - (height - kFrameHeight * scale) / 2) / scale;
+  event.click = click;
+  return event;
+}
+
 void SdlHost::pumpEvents() {
   lastPump_ = now();
   SDL_Event event;
@@ -274,6 +287,18 @@ void SdlHost::pumpEvents() {
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_MIDDLE) {
           pasted_ += takeSdlText(SDL_GetPrimarySelectionText());
+        } else if (event.button.button == SDL_BUTTON_LEFT && wantPointer) {
+          pointerEvents.push_back(pointerAt(event.button.x, event.button.y, true));
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (wantPointer) pointerEvents.push_back(pointerAt(event.motion.x, event.motion.y, false));
+        break;
+      case SDL_MOUSEWHEEL:
+        if (wantPointer && event.wheel.y != 0) {
+          PointerEvent wheel;
+          wheel.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+          pointerEvents.push_back(wheel);
         }
         break;
       case SDL_DROPFILE:

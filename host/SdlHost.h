@@ -56,6 +56,7 @@ class SdlHost : public Host {
  private:
   explicit SdlHost(const SdlOptions& options);
   void pumpEvents();
+  PointerEvent pointerAt(int x, int y, bool click) const;
   void present();
   void presentIfDue(bool changedOnly);
   uint64_t now() const;

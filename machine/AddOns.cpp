@@ -7,6 +7,7 @@ namespace zx81 {
 void Zx81Machine::fitAddOns(const DeviceOptions& options) {
   fitDevices(devices_, options);
   for (const auto& device : devices_.all()) startDevice(*device);
+  for (const auto& device : devices_.watchers()) startDevice(*device);
   afterFitting();
 }
 
@@ -18,6 +19,11 @@ void Zx81Machine::fitDevice(std::unique_ptr<Device> device) {
 
 void Zx81Machine::startDevice(Device& device) {
   device.seeMemory(cpu.memory.bytes);
+  device.seeRegisters(cpu.regs);
+  device.sayThrough([this](const std::string& text) { hooks_->addOnHint(text); });
+  if (device.readBackAddress() < AddressSpace::kSize) {
+    device.keepReadBackIn(cpu.memory.bytes + device.readBackAddress());
+  }
   device.reset(deviceClock());
 }
 

@@ -7,23 +7,29 @@
 
 namespace zx81 {
 
+template <class Patterns>
+Zx81Machine::DisplayRoutines Zx81Machine::displayRoutinesFor(bool colour) {
+  if (colour) {
+    return {&Zx81Machine::runDisplayLine<StrictZ80, Patterns, true>,
+            &Zx81Machine::runDisplayLine<FullZ80, Patterns, true>, &Zx81Machine::drawTextRowCells<Patterns, true>};
+  }
+  return {&Zx81Machine::runDisplayLine<StrictZ80, Patterns, false>,
+          &Zx81Machine::runDisplayLine<FullZ80, Patterns, false>, &Zx81Machine::drawTextRowCells<Patterns, false>};
+}
+
 void Zx81Machine::chooseDisplayRoutines() {
   colourControl_ = devices_.colourControl();
   const bool colour = colourControl_ != nullptr;
-  if (devices_.patternRule() == PatternRule::Chr128) {
-    display_ = colour ? DisplayRoutines{&Zx81Machine::runDisplayLine<StrictZ80, Chr128Patterns, true>,
-                                        &Zx81Machine::runDisplayLine<FullZ80, Chr128Patterns, true>,
-                                        &Zx81Machine::drawTextRowCells<Chr128Patterns, true>}
-                      : DisplayRoutines{&Zx81Machine::runDisplayLine<StrictZ80, Chr128Patterns, false>,
-                                        &Zx81Machine::runDisplayLine<FullZ80, Chr128Patterns, false>,
-                                        &Zx81Machine::drawTextRowCells<Chr128Patterns, false>};
-  } else {
-    display_ = colour ? DisplayRoutines{&Zx81Machine::runDisplayLine<StrictZ80, StandardPatterns, true>,
-                                        &Zx81Machine::runDisplayLine<FullZ80, StandardPatterns, true>,
-                                        &Zx81Machine::drawTextRowCells<StandardPatterns, true>}
-                      : DisplayRoutines{&Zx81Machine::runDisplayLine<StrictZ80, StandardPatterns, false>,
-                                        &Zx81Machine::runDisplayLine<FullZ80, StandardPatterns, false>,
-                                        &Zx81Machine::drawTextRowCells<StandardPatterns, false>};
+  switch (devices_.patternRule()) {
+    case PatternRule::Chr128:
+      display_ = displayRoutinesFor<Chr128Patterns>(colour);
+      break;
+    case PatternRule::Quicksilva:
+      display_ = displayRoutinesFor<QuicksilvaPatterns>(colour);
+      break;
+    case PatternRule::Standard:
+      display_ = displayRoutinesFor<StandardPatterns>(colour);
+      break;
   }
   if (!colour && colourBorderShown_) {
     colourBorderShown_ = false;

@@ -141,5 +141,9 @@ template void Zx81Machine::runDisplayLine<StrictZ80, Chr128Patterns, false>();
 template void Zx81Machine::runDisplayLine<FullZ80, Chr128Patterns, false>();
 template void Zx81Machine::runDisplayLine<StrictZ80, Chr128Patterns, true>();
 template void Zx81Machine::runDisplayLine<FullZ80, Chr128Patterns, true>();
+template void Zx81Machine::runDisplayLine<StrictZ80, QuicksilvaPatterns, false>();
+template void Zx81Machine::runDisplayLine<FullZ80, QuicksilvaPatterns, false>();
+template void Zx81Machine::runDisplayLine<StrictZ80, QuicksilvaPatterns, true>();
+template void Zx81Machine::runDisplayLine<FullZ80, QuicksilvaPatterns, true>();
 
 }  // namespace zx81

@@ -23,6 +23,9 @@ constexpr uint16_t kPauseReturn = 0x0F3D;
 constexpr uint16_t kSlowKeyInputLoop = 0x04CF;
 constexpr uint16_t kSlowKeyInputJump = 0x04D1;
 constexpr uint16_t kDebounce = 0x4027;
+// The ROM's LOAD reading the tape in real time (its INs at 0x0352 and 0x038B).
+constexpr uint16_t kLoadReadsBegin = 0x034C;
+constexpr uint16_t kLoadReadsEnd = 0x03A6;
 
 }  // namespace
 
@@ -43,7 +46,8 @@ void Zx81Machine::noteKeyboardRead(uint8_t select) {
   };
   const bool inKeyboardRoutine = pc > kKeyboardRoutineStart && pc <= kKeyboardRoutineEnd;
   if (!inKeyboardRoutine || word(sp) != kDisplayScanReturn) {
-    ++keyboardReads.otherReads;
+    if (pc >= kLoadReadsBegin && pc < kLoadReadsEnd) ++keyboardReads.loadReads;
+    else ++keyboardReads.otherReads;
     return;
   }
   if (pc != kFirstScanRead) return;  // the same scan's other rows

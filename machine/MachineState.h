@@ -10,6 +10,7 @@ enum class RunMode : uint8_t { Normal = 0, SingleStep = 1, ToBreakpoint = 2, Ste
 
 inline constexpr int32_t kSpeedUnpaced = 9;
 inline constexpr int32_t kSpeedPaced = 3;
+inline constexpr int32_t kSwitchEndedLine = -1;  // see MachineState::restartDroppedTStates
 
 // Everything of the emulated machine besides memory, the registers and the T-state counter
 // (those live in the processor core). Cleared by every reset except speedSetting.
@@ -34,6 +35,10 @@ struct MachineState {
   bool displayLineInProgress = false;
   // Blank lines the FAST-mode margin trap still has to run (0: none begun).
   uint32_t marginLinesLeft = 0;
+  // T-states that switching the NMI generator on has dropped since the last scan line
+  // ended, or kSwitchEndedLine: the last switch ended the line instead (no NMI at its end).
+  // 0 at every line end, so at every 256-line point too.
+  int32_t restartDroppedTStates = 0;
 };
 
 // Video state that a reset leaves alone.

@@ -37,10 +37,22 @@ void Zx81Machine::writePort(uint16_t port, uint8_t value) {
       break;
     case 0xFE:
       // The generator runs freely: only switching it on starts a new scan line. Restarting
-      // it on every write would let an OUT loop keep any scan line from ever ending.
+      // it on every write would let an OUT loop keep any scan line from ever ending; and a
+      // loop that switches it off and on again (OUT (FD), OUT (FE)) would do the same. So
+      // the first switch in a line drops the time the line had run, as the ROM expects,
+      // but once further switches before the line's end have dropped a line's worth, the
+      // switch ends the line now instead, with all of it counted: emulated time moves on.
       if (!state.nmiGeneratorOn) {
         state.nmiGeneratorOn = true;
-        cpu.tStateCounter = 0;
+        const int32_t before = state.restartDroppedTStates;
+        const int32_t dropped = before + (cpu.tStateCounter > 0 ? cpu.tStateCounter : 0);
+        if (before > 0 && dropped >= kScanLineTStates) {
+          cpu.tStateCounter = dropped;
+          state.restartDroppedTStates = kSwitchEndedLine;
+        } else {
+          cpu.tStateCounter = 0;
+          state.restartDroppedTStates = dropped;
+        }
       }
       break;
     default:

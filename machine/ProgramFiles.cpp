@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint16_t kProgramStart = 0x4009;
 constexpr uint16_t kELine = 0x4014;
+constexpr uint16_t kErrSp = 0x4002;
 constexpr uint16_t kRomReturn = 0x03A6;
 constexpr uint8_t kZx81Quote = 11;  // what an empty name leaves at DE
 
@@ -111,6 +112,7 @@ void Zx81Machine::loadTrap() {
       return;
     }
     const std::string where = path.location.display();
+    const uint16_t errSpBefore = cpu.readWord(kErrSp);
     const ReadOutcome read = readFileToMemory(path.location, kProgramStart);
     if (read.ok && read.bytes > 0) {
       if (read.fileSize > read.bytes) {
@@ -119,8 +121,8 @@ void Zx81Machine::loadTrap() {
                                   " fit from 0x4009 and were loaded");
       }
       // Loaded as it is, as the ROM would: some programs bend these on purpose.
-      const std::string warning =
-          systemVariableWarning(where, cpu.memory.bytes + kProgramStart, read.bytes);
+      const std::string warning = systemVariableWarning(where, cpu.memory.bytes + kProgramStart, read.bytes,
+                                                        LoadingMachine{ramKilobytes_, errSpBefore});
       if (!warning.empty()) hooks_->reportFileProblem(warning);
       return;
     }

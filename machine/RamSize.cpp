@@ -51,8 +51,13 @@ std::size_t Zx81Machine::memoryEndFrom(uint16_t address) const {
 
 void Zx81Machine::writeOutsideDirectRam(uint16_t address, uint8_t value) {
   // Reached for addresses from 0x2000 up that a device watches, and with 1, 2 or 4K
-  // fitted for every address from 0x4000 up.
+  // fitted for every address from 0x4000 up. The memory first, then the device, which may
+  // put its own register where a read sees it.
+  storeOutsideDirectRam(address, value);
   if (!devices_.empty()) devices_.writeMemory(address, value, deviceClock());
+}
+
+void Zx81Machine::storeOutsideDirectRam(uint16_t address, uint8_t value) {
   if (ramKilobytes_ >= 16) {
     cpu.memory.bytes[address] = value;
     return;

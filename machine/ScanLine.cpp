@@ -6,7 +6,11 @@ namespace zx81 {
 
 void Zx81Machine::finishScanLine() {
   cpu.tStateCounter -= kScanLineTStates;
-  if (state.nmiGeneratorOn) {
+  // A line ended by switching the generator on (see writePort) has no NMI: the first
+  // comes a line after the switch.
+  const bool endedBySwitch = state.restartDroppedTStates == kSwitchEndedLine;
+  state.restartDroppedTStates = 0;
+  if (state.nmiGeneratorOn && !endedBySwitch) {
     if (cpu.regs.A_ == 0xFF || !romShortCuts.nmiShortCut) {
       cpu.acceptNmi();
       cpu.tStateCounter += kNmiResponseTStates;

@@ -136,8 +136,9 @@ bool Zx81Machine::loadFromTape() {
     std::memcpy(cpu.memory.bytes + kProgramStart, recording.bytes.data(), std::min(count, room));
     mirrorFittedRam();
     // As with a program file: loaded as it is, with a word when it cannot hold together.
-    const std::string warning = systemVariableWarning("the recording " + title, recording.bytes.data(),
-                                                      std::min(count, recording.bytes.size()));
+    const std::string warning =
+        systemVariableWarning("the recording " + title, recording.bytes.data(), std::min(count, recording.bytes.size()),
+                              LoadingMachine{ramKilobytes_, cpu.readWord(0x4002)});
     if (!warning.empty()) hooks_->reportFileProblem(warning);
     // The tape plays on, for a loader in the program that reads what follows.
     tapeDeck.seek(recording.endLevel);

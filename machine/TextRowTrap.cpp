@@ -129,6 +129,8 @@ template void Zx81Machine::drawTextRowCells<StandardPatterns, false>(uint16_t, u
 template void Zx81Machine::drawTextRowCells<StandardPatterns, true>(uint16_t, uint16_t, uint32_t);
 template void Zx81Machine::drawTextRowCells<Chr128Patterns, false>(uint16_t, uint16_t, uint32_t);
 template void Zx81Machine::drawTextRowCells<Chr128Patterns, true>(uint16_t, uint16_t, uint32_t);
+template void Zx81Machine::drawTextRowCells<QuicksilvaPatterns, false>(uint16_t, uint16_t, uint32_t);
+template void Zx81Machine::drawTextRowCells<QuicksilvaPatterns, true>(uint16_t, uint16_t, uint32_t);
 
 void Zx81Machine::drawTextRow() {
   Z80Registers& r = cpu.regs;

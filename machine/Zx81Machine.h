@@ -108,6 +108,9 @@ class MachineHooks {
   // Why a SAVE or LOAD failed or was cut short, for the user; the emulated machine only
   // sees the ROM's report code.
   virtual void reportFileProblem(const std::string& /*message*/) {}
+  // What a running program seems to need that is not fitted (see AddOnHints.h), for the
+  // user; the machine itself stays as it is.
+  virtual void addOnHint(const std::string& /*hint*/) {}
 };
 
 class Zx81Machine {
@@ -290,6 +293,7 @@ class Zx81Machine {
   void afterFitting();
   bool cursorJoystick_ = false;
   std::size_t memoryEndFrom(uint16_t address) const;
+  void storeOutsideDirectRam(uint16_t address, uint8_t value);
   void fitRam();
   const JoystickState* controllers_ = nullptr;
   void applyCursorJoystick(const KeyStateTable& keys, std::array<uint8_t, 8>& rows) const;
@@ -328,6 +332,8 @@ class Zx81Machine {
   DisplayRoutines display_{&Zx81Machine::runDisplayLine<StrictZ80, StandardPatterns, false>,
                            &Zx81Machine::runDisplayLine<FullZ80, StandardPatterns, false>,
                            &Zx81Machine::drawTextRowCells<StandardPatterns, false>};
+  template <class Patterns>
+  static DisplayRoutines displayRoutinesFor(bool colour);
   void chooseDisplayRoutines();
   // The colour interface's control byte (nullptr: none fitted), and whether the last drawn
   // frame's border was in its colour.

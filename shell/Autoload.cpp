@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "machine/tape/formats/TapeFiles.h"
+#include "shell/BasicText.h"
 
 namespace zx81 {
 
@@ -12,8 +13,8 @@ std::vector<KeyStroke> autoloadStrokes() { return parseKeyScript("j\"\"\\n").str
 
 std::string droppedFileProblem(const std::string& path) {
   namespace fs = std::filesystem;
-  if (tapeFileKind(path) == TapeFileKind::Other) {
-    return path + " is not a program file (.p or .81) nor a tape (.tzx, .wav)";
+  if (tapeFileKind(path) == TapeFileKind::Other && !isListingPath(path)) {
+    return path + " is not a program file (.p or .81), a tape (.tzx, .wav) nor a listing (.bas, .txt)";
   }
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return path + " is not a regular file";

@@ -12,6 +12,7 @@
 #include "host/SafeFiles.h"
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Autoload.h"
+#include "shell/BasicText.h"
 #include "shell/HotKeyHelp.h"
 #include "shell/MachinePresets.h"
 #include "shell/PrinterOptions.h"
@@ -171,10 +172,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   std::string udg = "none";
   CLI::Option* udgOption = app.add_option("--udg", udg,
                  "character board: none (patterns from the ROM or from RAM at 0x2000-0x3FFF "
-                 "by I, WRX hi-res from I=0x40 up) or chr128 (the CHR$128 board: 128 patterns of "
-                 "your own)")
+                 "by I, WRX hi-res from I=0x40 up), chr128 (the CHR$128 board: 128 patterns of "
+                 "your own) or quicksilva (the Quicksilva character board: 128 patterns of your "
+                 "own at 0x8400-0x87FF; needs --ram 16 or more)")
       ->type_name("BOARD")
-      ->check(CLI::IsMember({"none", "chr128"}))
+      ->check(CLI::IsMember({"none", "chr128", "quicksilva"}))
       ->capture_default_str();
   CLI::Option* chromaOption = app.add_flag("--chroma", options.emulator.devices.chroma81,
                "fit the Chroma 81 colour interface (port 0x7FEF; needs --ram 16 or more)");
@@ -201,6 +203,18 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       app.add_option("--list-tape", listedTape,
                      "print each program on this tape (name, bytes, where it starts) and end")
           ->type_name("FILE.tzx|FILE.wav");
+  std::string listedProgram, programText;
+  CLI::Option* listOption =
+      app.add_option("--list", listedProgram,
+                     "print the BASIC program of FILE (a program file, the Nth program of a tape "
+                     "with FILE:N, or a listing read back) as text and end")
+          ->type_name("FILE[:N]");
+  bool listVariables = false;
+  app.add_flag("--list-vars", listVariables, "with --list, also print the variables area");
+  CLI::Option* programTextOption =
+      app.add_option("--program-text", programText,
+                     "PROGRAM is this BASIC listing, whatever its name (as a .bas or .txt PROGRAM)")
+          ->type_name("FILE");
   std::string printerPaper;
   CLI::Option* printerOption =
       app.add_option("--printer", printerPaper,
@@ -213,6 +227,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                      "attach the ZX Printer and write the text that LPRINT and LLIST print "
                      "to this file")
           ->type_name("FILE.txt");
+  app.add_option("--volume", options.emulator.volumePercent,
+                 "how loud the sound boards are heard, 0 to 100 percent (a recording is not changed)")
+      ->type_name("PERCENT")
+      ->check(CLI::Range(0, 100));
+  bool noConfig = false;  // main reads it before the parser: the settings file is left out
+  app.add_flag("--no-config", noConfig, "ignore the settings file (~/.config/zx81/zx81.conf)");
   addControlOptions(app, options.control);
   app.set_version_flag("--version", std::string("zx81 ") + ZX81_VERSION);
 
@@ -223,6 +243,17 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     return code == 0 ? 0 : kExitUsage;
   }
   if (listTapeOption->count() > 0) return listTape(listedTape, out, err);
+  if (listOption->count() > 0) {
+    return listProgramText(listedProgram, options.emulator.romPath, listVariables, out, err);
+  }
+  if (programTextOption->count() > 0) {
+    if (app.count("PROGRAM") > 0) {
+      err << "--program-text: PROGRAM is \"" << program << "\" already\n";
+      return kExitUsage;
+    }
+    program = programText;
+    options.emulator.programIsText = true;
+  }
   if (const std::string problem = controlOptionsProblem(options.control); !problem.empty()) {
     err << problem << "\n";
     return kExitUsage;
@@ -306,7 +337,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
            "use it with --ram 16, 32 or 48\n";
     return kExitUsage;
   }
-  options.emulator.devices.characterBoard = udg == "chr128" ? CharacterBoard::Chr128 : CharacterBoard::None;
+  options.emulator.devices.characterBoard = udg == "chr128"       ? CharacterBoard::Chr128
+                                            : udg == "quicksilva" ? CharacterBoard::Quicksilva
+                                                                  : CharacterBoard::None;
+  if (udg == "quicksilva" && options.emulator.ramKilobytes < 16) {
+    err << "--udg quicksilva: the board's RAM at 0x8400 is the machine's own from 16K up: use it "
+           "with --ram 16, 32 or 48\n";
+    return kExitUsage;
+  }
   options.emulator.cursorJoystick = joystick == "cursor";
   options.emulator.devices.kempstonJoystick = joystick == "kempston";
   if (snapshotSave->count() > 0 && options.emulator.snapshot.savePath.empty()) {
@@ -321,6 +359,13 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     snapshot = std::exchange(program, std::string());
   }
   if (!program.empty()) options.emulator.programName = program;
+  if (!program.empty() && (options.emulator.programIsText || isListingPath(program))) {
+    std::string problem;
+    if (programFileOfListing(program, options.emulator.romPath, options.emulator.ramKilobytes, problem).empty()) {
+      err << "zx81: " << problem << "\n";
+      return kExitUsage;
+    }
+  }
   // A restored snapshot goes on as it was: its PROGRAM is only what LOAD "" reads.
   options.autoload = !program.empty() && noAutoloadOption->count() == 0 && snapshot.empty() &&
                      snapshotOption->count() == 0;

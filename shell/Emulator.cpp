@@ -10,6 +10,7 @@
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/IllegalOpcode.h"
 #include "shell/TapeChoice.h"
+#include "shell/menu/WindowMenu.h"
 
 namespace zx81 {
 
@@ -35,6 +36,7 @@ Emulator::Emulator(Host& host, EmulatorOptions options, KeyScript* script)
   };
   debugger_.onScreenshot = [this] { writeScreenshotFile(); };
   if (options_.snapshot.rewind) rewind_ = std::make_unique<RewindRing>();
+  menu_ = std::make_shared<WindowMenu>(*this);
 }
 
 int Emulator::run() {
@@ -51,8 +53,9 @@ int Emulator::run() {
 void Emulator::startUp() {
   machine_.realTimeTape = options_.realTimeTape;
   if (options_.programName && !options_.snapshot.loaded) {
-    const std::string problem = chooseProgramOrTape(machine_, *options_.programName);
+    const std::string problem = chooseProgramOrTape(machine_, *options_.programName, false, options_.programIsText);
     if (!problem.empty()) std::fprintf(stderr, "zx81: %s\n", problem.c_str());
+    else menu_->noteOpened(*options_.programName);
   }
   if (!options_.saveTapePath.empty()) {
     std::string error;
@@ -66,6 +69,7 @@ void Emulator::startUp() {
   initVideo();
   machine_.resetMachine();
   if (!options_.snapshot.loaded) reportRomProblems();  // the snapshot holds the ROM it ran
+  sound_.volumePercent = options_.volumePercent;
   sound_.start(machine_, host_, options_.recordSoundPath);
   machine_.rebuildKeyboardRows();
   debugger_.selectRunMode(RunMode::Normal);
@@ -75,9 +79,10 @@ void Emulator::startUp() {
       std::fprintf(stderr, "zx81: --snapshot: %s: %s\n", options_.snapshot.loadPath.c_str(), error.c_str());
       throw ProgramExit{2};
     }
+    menu_->noteOpened(options_.snapshot.loadPath);
     // A PROGRAM beside the snapshot is what LOAD "" reads from now on.
     if (options_.programName) {
-      const std::string problem = chooseProgramOrTape(machine_, *options_.programName);
+      const std::string problem = chooseProgramOrTape(machine_, *options_.programName, false, options_.programIsText);
       if (!problem.empty()) std::fprintf(stderr, "zx81: %s\n", problem.c_str());
     }
   }
@@ -212,6 +217,11 @@ void Emulator::illegalInstruction() {
 
 void Emulator::reportFileProblem(const std::string& message) {
   std::fprintf(stderr, "zx81: %s\n", message.c_str());
+}
+
+void Emulator::addOnHint(const std::string& hint) {
+  // Once a run, whatever machine (a restored snapshot's, say) says it again.
+  if (hintsGiven_.insert(hint).second) std::fprintf(stderr, "zx81: %s\n", hint.c_str());
 }
 
 int Emulator::exitSequence(int code) {

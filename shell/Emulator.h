@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "debugger/Debugger.h"
@@ -38,7 +39,14 @@ struct EmulatorOptions {
   PrinterFiles printer;        // where the ZX Printer's paper goes, when it is fitted
   SnapshotOptions snapshot;    // --snapshot, --snapshot-save, rewind
   std::string recordSoundPath;  // empty: the sound is not recorded
+  bool programIsText = false;   // --program-text: PROGRAM is a listing whatever its name
+  int volumePercent = 100;        // what is heard of the sound boards
+  std::string settingsDirectory;  // the settings file's folder; empty: none (--no-config)
+  bool keepRecentFiles = false;   // files opened go to the recent list there (window runs)
 };
+
+class WindowMenu;
+struct MachineSettings;
 
 inline constexpr const char* kCreditsBanner =
     "zx81 - a Sinclair ZX81 emulator for the PC.\n"
@@ -117,18 +125,29 @@ class Emulator final : public MachineHooks {
   void rewind();  // F7: five seconds back
   const RewindRing* rewindRing() const { return rewind_.get(); }
 
+  // F9: the menu over the picture, the machine standing still until it closes (menu/).
+  void openMenu();
+  WindowMenu& menu() { return *menu_; }
+  // The machine fitted as the settings say, then reset ("Reset with these settings").
+  void resetWith(const MachineSettings& settings);
+  const EmulatorOptions& options() const { return options_; }
+  const std::string& lastSnapshotPath() const { return lastSnapshotPath_; }
+
   void illegalInstruction() override;
   void reportFileProblem(const std::string& message) override;
+  void addOnHint(const std::string& hint) override;
 
   Zx81Machine& machine() { return machine_; }
   Debugger& debugger() { return debugger_; }
   Host& host() { return host_; }
   const SoundOutput& soundOutput() const { return sound_; }
+  SoundOutput& soundOutput() { return sound_; }
   uint64_t linesRun() const { return blocksRun_ * 256; }
 
  private:
   void waitForRelease(uint8_t code);
   void reportRomProblems();
+  std::set<std::string> hintsGiven_;  // addOnHint: each said once a run
 
   Host& host_;
   EmulatorOptions options_;
@@ -156,6 +175,8 @@ class Emulator final : public MachineHooks {
   std::string lastSnapshotPath_;   // the last F5 wrote, for F6
   std::unique_ptr<RewindRing> rewind_;  // only when options_.snapshot.rewind
   SoundOutput sound_;  // the sound boards to the recording and the audio device
+  std::shared_ptr<WindowMenu> menu_;  // F9's, with what it keeps between openings
+  bool menuOpen_ = false;
 };
 
 }  // namespace zx81

@@ -1,5 +1,5 @@
 // Hot keys beyond the machine's own: F3 (speed, for keyboards without a keypad), F4 (the
-// printer's paper), F11 (fullscreen), F12 (screenshot file) and Pause. Each acts on its
+// printer's paper), F9 (the menu), F11 (fullscreen), F12 (screenshot file) and Pause. Each acts on its
 // key's release.
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "shell/Autoload.h"
 #include "shell/Emulator.h"
 #include "shell/TapeChoice.h"
+#include "shell/menu/WindowMenu.h"
 
 namespace zx81 {
 
@@ -33,6 +34,9 @@ bool Emulator::checkExtraHotKeys() {
   } else if (held(scan::Pause)) {
     waitForRelease(scan::Pause);
     pauseEmulation();
+  } else if (held(scan::F9)) {
+    waitForRelease(scan::F9);
+    openMenu();
   } else if (!checkSnapshotHotKeys()) {
     return false;
   }
@@ -97,7 +101,7 @@ void Emulator::writeScreenshotFile() {
 
 void Emulator::loadDroppedProgram(const std::string& path) {
   if (isSnapshotPath(path)) {
-    restoreSnapshotFile(path);
+    if (restoreSnapshotFile(path)) menu_->noteOpened(path);
     return;
   }
   if (const std::string problem = droppedFileProblem(path); !problem.empty()) {
@@ -111,6 +115,7 @@ void Emulator::loadDroppedProgram(const std::string& path) {
     return;
   }
   std::fprintf(stderr, "zx81: loading %s\n", path.c_str());
+  menu_->noteOpened(path);
   machine_.resetMachine();
   machine_.rebuildKeyboardRows();
   debugger_.selectRunMode(RunMode::Normal);

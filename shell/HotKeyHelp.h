@@ -6,6 +6,8 @@ namespace zx81 {
 
 inline constexpr const char* kHotKeyHelp =
     "Hot keys (the ZX81's own keys are the PC keys of the same legend):\n"
+    "  F9         the menu: open a file, recent files, machine, speed, snapshots,\n"
+    "             screenshot, reset, quit; F9 or Escape closes it\n"
     "  F10        open the debugger after the next instruction\n"
     "  F1         reset the ZX81 (held down, it resets again and again)\n"
     "  F2         next colour scheme, on release\n"
@@ -24,8 +26,8 @@ inline constexpr const char* kHotKeyHelp =
     "  Escape     end the program (so does closing the window)\n"
     "  Ctrl+Shift+V, middle mouse button\n"
     "             type the text of the clipboard or of the selection, as --type types\n"
-    "             it (window only)\n"
-    "A program file or tape dropped on the window resets the ZX81 and loads it as --autoload\n"
-    "does; a snapshot dropped on it is restored.\n";
+    "             it; numbered BASIC lines are entered into the program (window only)\n"
+    "A program file, tape or BASIC listing dropped on the window resets the ZX81 and loads\n"
+    "it as --autoload does; a snapshot dropped on it is restored.\n";
 
 }  // namespace zx81

@@ -4,32 +4,16 @@
 
 namespace zx81 {
 
-namespace {
-
-// As for --type (see KeyScript.cpp and KeyboardReads.h): the ROM's debounce forgets a
-// key four scans after it went up, and the scan counted at a change may still be running.
-constexpr uint64_t kScansToForgetAKey = 5;
-constexpr uint64_t kScansToTakeAKey = 6;
-
-}  // namespace
-
 bool KeyLatch::mayApply(const Zx81Machine& machine) const {
   if (lastRows_ == 0) return true;
   const KeyboardReads& reads = machine.keyboardReads;
   if (reads.readsOfRows(0xFF) == 0) return true;  // a machine that never reads its keys
-  if (now_ - lastAt_ >= kLongestWaitLines) return true;
-  const uint64_t scans = reads.romScans - atLast_.romScans;
-  const uint64_t rowReads = reads.readsOfRows(lastRows_) - atLast_.readsOfRows(lastRows_);
-  if (lastDown_) {
-    // Read down: taken by the ROM's key input that was waiting for it, or seen in two
-    // scans (the ROM's debounce) or two reads of its half-rows by a program of its own.
-    if (lastWhileListening_) {
-      return reads.lastTakenScan >= atLast_.romScans + 2 || scans >= kScansToTakeAKey;
-    }
-    return scans >= 2 || (scans == 0 && rowReads >= 2);
-  }
-  // Read up: for the ROM, long enough that its debounce takes the next key.
-  return scans >= kScansToForgetAKey || (scans == 0 && rowReads >= 1);
+  const uint64_t since = now_ - lastAt_;
+  if (since >= kLongestWaitLines) return true;
+  // Down: read once at the port, or taken by the ROM's editor that was waiting for it. Up:
+  // seen up, for the ROM's debounce as well.
+  if (lastDown_) return keysReadDown(reads, atLast_, lastRows_, lastWhileListening_, 1, since);
+  return keysReadUp(reads, atLast_, lastRows_);
 }
 
 void KeyLatch::step(Host& host, const Zx81Machine& machine, uint32_t lines) {
@@ -46,11 +30,13 @@ void KeyLatch::step(Host& host, const Zx81Machine& machine, uint32_t lines) {
     }
   }
   if (queue.empty() || !mayApply(machine)) return;
-  // As --type does: a key goes down only while the ROM listens (or a program reads the keys
-  // itself); pressed while the ROM is busy it would be let go unread after two scans.
+  // As --type does: a key goes down only while the ROM listens (or a program, or the ROM's
+  // LOAD with its BREAK, reads the keys itself); pressed while the ROM is busy it would be
+  // let go unread after two scans.
   const KeyboardReads& reads = machine.keyboardReads;
-  if (queue.front().down && reads.romBusy() && reads.otherReads == atLast_.otherReads &&
-      now_ - lastAt_ < kLongestWaitLines) {
+  const bool othersRead =
+      reads.otherReads != atLast_.otherReads || reads.loadReads != atLast_.loadReads;
+  if (queue.front().down && reads.romBusy() && !othersRead && now_ - lastAt_ < kLongestWaitLines) {
     return;
   }
   const KeyChange change = queue.front();

@@ -1,10 +1,11 @@
 #pragma once
 
 // The keyboard's changes (Host::keyQueue) taken into the KeyStateTable in step with the
-// machine, at the 256-line points: a ZX81 key goes up only once the machine has read it
-// down, and the next change of a ZX81 key waits until the machine has read the last one
-// up, so that no tap is lost, however short, and none doubles. Keys the ZX81 has not (the
-// hot keys, Ctrl, Alt) pass at once, whatever waits before them.
+// machine, at the 256-line points: a ZX81 key goes down when pressed and up when released,
+// but not before an IN has read it down once (or, when the ROM's editor waits for it, the
+// editor has taken it), and the next change of a ZX81 key waits until the machine has read
+// the last one up, so that no tap is lost, however short, and none doubles. Keys the ZX81
+// has not (the hot keys, Ctrl, Alt) pass at once, whatever waits before them.
 
 #include <cstdint>
 

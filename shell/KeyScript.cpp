@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -223,12 +224,8 @@ bool isModifier(uint8_t code) {
          code == scan::RightCtrl || code == scan::Alt;
 }
 
-// The ROM's debounce forgets a key after four scans without it (see KeyboardReads.h); a
-// scan is counted at its first read, so one counted before a change may still be running
-// when the keys change: one more.
-constexpr uint64_t kScansToForgetAKey = 5;
-// A key the waiting ROM has not taken by this many scans it never takes (SHIFT alone).
-constexpr uint64_t kScansToTakeAKey = 6;
+// The ROM's LOAD has not read the tape for this long: it has ended.
+constexpr uint64_t kLoadQuietLines = kScanLinesPerSecond;
 
 }  // namespace
 
@@ -309,40 +306,38 @@ bool KeyScript::due(const Event& event, const Zx81Machine& machine) const {
     case Step::ModifiersDown: {
       // The last stroke's keys must have been read up: the ROM's debounce forgets a key
       // only after four scans without it, and takes no other before.
-      if (releasedRows_ != 0 && now_ - releasedAt_ < timing_.maxReleaseLines) {
-        const uint64_t scans = reads.romScans - atRelease_.romScans;
-        const bool seenUp = scans >= kScansToForgetAKey ||
-                            (scans == 0 && reads.readsOfRows(releasedRows_) >
-                                               atRelease_.readsOfRows(releasedRows_));
-        if (!seenUp) return false;
+      if (releasedRows_ != 0 && now_ - releasedAt_ < timing_.maxReleaseLines &&
+          !keysReadUp(reads, atRelease_, releasedRows_)) {
+        return false;
       }
-      if (reads.romListening()) return true;
-      if (elapsed < event.delayLines) return false;
       std::vector<uint8_t> stroke = event.keys;
       if (event.step == Step::ModifiersDown) {
         stroke.insert(stroke.end(), events_[next_ + 1].keys.begin(),
                       events_[next_ + 1].keys.end());
       }
+      const bool zx81Keys = machine.halfRowsPressedBy(stroke) != 0;
+      // ZX81 keys typed after a LOAD from the tape wait until it has ended, however long the
+      // tape plays: the ROM takes none while it loads.
+      if (zx81Keys && loadReadAt_ != kNever && now_ - loadReadAt_ < kLoadQuietLines) return false;
+      if (reads.romListening()) return true;
+      if (elapsed < event.delayLines) return false;
       // Keys that are not the ZX81's (hot keys) go by the fixed timing alone; a ZX81 key
       // waits for a ROM that is busy with the last one, unless a program reads the keys
       // itself (INKEY$, BREAK, its own IN).
-      if (machine.halfRowsPressedBy(stroke) == 0 || !reads.romBusy()) return true;
-      return reads.otherReads > atRelease_.otherReads || elapsed >= timing_.busyLimitLines;
+      if (!zx81Keys || !reads.romBusy()) return true;
+      const uint64_t busyFor =
+          loadReadAt_ == kNever ? elapsed : std::min(elapsed, now_ - loadReadAt_);
+      return reads.otherReads > atRelease_.otherReads || busyFor >= timing_.busyLimitLines;
     }
     case Step::Release: {
       const uint64_t held = elapsed;
       if (rows_ == 0 || held >= timing_.maxHoldLines) return held >= event.delayLines;
-      const uint64_t scans = reads.romScans - atPress_.romScans;
-      if (pressedWhileListening_) {
-        // The scan after the one that made the key valid finds it taken; the scan counted
-        // at the press may still have read the key down.
-        if (reads.lastTakenScan >= atPress_.romScans + 2) return true;
-        if (scans >= kScansToTakeAKey) return true;
-        return false;
+      // The ROM's editor lets go of a key once it has taken it; anyone else gets the hold
+      // and at least two reads.
+      if (romEditorReads(reads, atPress_, pressedWhileListening_, held)) {
+        return keysReadDown(reads, atPress_, rows_, true, 1, held);
       }
-      const bool seenDown =
-          scans >= 2 || reads.readsOfRows(rows_) - atPress_.readsOfRows(rows_) >= 2;
-      return held >= event.delayLines && seenDown;
+      return held >= event.delayLines && keysReadDown(reads, atPress_, rows_, false, 2, held);
     }
   }
   return false;
@@ -365,9 +360,14 @@ void KeyScript::advance(uint32_t lines, KeyStateTable& keys, const Zx81Machine& 
     atRelease_ = machine.keyboardReads;
     releasedAt_ = now_;
     releasedRows_ = 0xFF;
+    loadReadsSeen_ = machine.keyboardReads.loadReads;
   }
   machine_ = &machine;
   now_ += lines;
+  if (machine.keyboardReads.loadReads != loadReadsSeen_) {
+    loadReadsSeen_ = machine.keyboardReads.loadReads;
+    loadReadAt_ = now_;
+  }
   if (next_ < events_.size() && due(events_[next_], machine)) apply(events_[next_], keys);
 }
 

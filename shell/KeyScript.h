@@ -10,7 +10,9 @@
 //   {wait N}          N emulated seconds (a decimal number) before the next key
 //
 // Each key is held until the ZX81 has read it down and released until it has read it up,
-// so that none is lost while the ROM is busy (see KeyboardReads.h).
+// so that none is lost while the ROM is busy (see KeyboardReads.h): a key the ROM's editor
+// waits for until the editor has taken it, any other for the hold (six frames) and at least
+// two reads of its half-row. Keys after a LOAD from the tape wait until it has ended.
 
 #include <cstdint>
 #include <string>
@@ -129,6 +131,10 @@ class KeyScript : public InputScript {
   uint8_t rows_ = 0;
   uint8_t releasedRows_ = 0;  // of the last stroke released, until it is seen up
   bool pressedWhileListening_ = false;
+  // When the ROM's LOAD was last seen reading the tape.
+  static constexpr uint64_t kNever = ~uint64_t{0};
+  uint64_t loadReadsSeen_ = 0;
+  uint64_t loadReadAt_ = kNever;
 };
 
 }  // namespace zx81

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/Emulator.h"
+#include "shell/ListingPaste.h"
 
 namespace zx81 {
 
@@ -34,7 +35,12 @@ std::string listed(const std::string& text, std::size_t& count) {
 void Emulator::advancePaste() {
   if (const std::string text = host_.takePastedText(); !text.empty()) {
     std::string skipped;
-    const std::vector<KeyStroke> strokes = pastedStrokes(text, skipped);
+    std::vector<std::string> refusals;
+    std::vector<KeyStroke> strokes = pastedProgramStrokes(machine_, text, refusals);
+    for (const std::string& refusal : refusals) {
+      std::fprintf(stderr, "zx81: paste: %s (left out)\n", refusal.c_str());
+    }
+    if (strokes.empty() && refusals.empty()) strokes = pastedTextStrokes(text, skipped);
     if (!skipped.empty()) {
       std::size_t count = 0;
       const std::string characters = listed(skipped, count);

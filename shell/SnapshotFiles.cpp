@@ -11,8 +11,11 @@
 #include "host/SafeFiles.h"
 #include "host/ScanCodes.h"
 #include "machine/Snapshot.h"
+#include "machine/tape/Zx81TapeEncoding.h"
 #include "machine/tape/formats/TapeFiles.h"
+#include "shell/BasicText.h"
 #include "shell/Emulator.h"
+#include "shell/menu/WindowMenu.h"
 
 namespace zx81 {
 
@@ -133,7 +136,14 @@ bool Emulator::restoreSnapshot(const SnapshotFile& file, std::string& error) {
       return false;
     }
   }
-  const RestoreOutcome outcome = restoreMachine(machine_, file, openSnapshotTape);
+  // A listing in the deck is tokenised again, as when it was put in.
+  const auto openTape = [this](const std::string& name, std::string& error) -> std::shared_ptr<const Tape> {
+    if (!isListingPath(name)) return openSnapshotTape(name, error);
+    const std::vector<uint8_t> program = programFileOfListing(name, machine_.romPath, machine_.ramKilobytes(), error);
+    if (program.empty()) return nullptr;
+    return std::make_shared<Tape>(zx81TapeOfProgram(zx81NameOf(name), program));
+  };
+  const RestoreOutcome outcome = restoreMachine(machine_, file, openTape);
   if (!outcome.ok) {
     error = outcome.error;
     return false;
@@ -187,6 +197,7 @@ void Emulator::writeNewSnapshotFile() {
       case NewFileResult::Written:
         if (writeSnapshotTo(name)) {
           lastSnapshotPath_ = name;
+          menu_->noteSnapshot(name);
           std::fprintf(stderr, "zx81: snapshot written to %s\n", name.c_str());
         }
         return;

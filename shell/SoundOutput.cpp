@@ -8,11 +8,21 @@
 
 namespace zx81 {
 
-void SoundOutput::start(Zx81Machine& machine, Host& host, const std::string& recordPath) {
+void SoundOutput::takeSources(Zx81Machine& machine) {
   sources_.clear();
   for (const auto& device : machine.devices().all()) {
     if (auto* source = dynamic_cast<SoundSource*>(device.get())) sources_.push_back(&source->soundOutput());
   }
+  if (audio_ || recording_.isOpen()) {
+    const bool was = listening_;
+    listening_ = !was;
+    listen(was);
+    restart(machine.deviceClock());
+  }
+}
+
+void SoundOutput::start(Zx81Machine& machine, Host& host, const std::string& recordPath) {
+  takeSources(machine);
   if (!recordPath.empty()) {
     std::string error;
     if (!recording_.open(recordPath, error)) {
@@ -153,7 +163,9 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
     }
   }
   heard_.clear();
-  for (const SampleRun& r : mix_) heard_.insert(heard_.end(), r.count, static_cast<int16_t>(r.level));
+  // The volume is the speaker's: a recording keeps the boards' own levels.
+  const int32_t gain = muted ? 0 : volumePercent;
+  for (const SampleRun& r : mix_) heard_.insert(heard_.end(), r.count, static_cast<int16_t>(r.level * gain / 100));
   audio_->play(heard_.data(), heard_.size());
   uint64_t latency = latencyAfter();
   if (latency > kMostLatencyMicros) {

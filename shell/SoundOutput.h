@@ -32,6 +32,12 @@ class SoundOutput {
   // Finds the machine's sound boards, opens the recording (a failure is reported and the
   // emulator runs on without it) and, when the host has one, the audio device.
   void start(Zx81Machine& machine, Host& host, const std::string& recordPath);
+  // What is heard, in percent of the boards' levels (--volume, the menu), and the menu's
+  // mute; the recording is not changed by either.
+  int volumePercent = 100;
+  bool muted = false;
+  // The machine's sound boards again, after its add-ons were fitted anew.
+  void takeSources(Zx81Machine& machine);
   // After the devices caught up to now: mixes and hands on what they finished. audible:
   // paced and running; dueMicros: the host clock time at which now is due (0: unknown),
   // nowMicros the host clock now.

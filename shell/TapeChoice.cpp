@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "machine/tape/formats/TapeFiles.h"
+#include "shell/BasicText.h"
 
 namespace zx81 {
 
@@ -18,7 +19,14 @@ bool exists(const std::string& path) {
 }  // namespace
 
 std::string chooseProgramOrTape(Zx81Machine& machine, const std::string& path,
-                                bool keepOnFailure) {
+                                bool keepOnFailure, bool asText) {
+  if (asText || isListingPath(path)) {
+    std::string error;
+    if (keepOnFailure && programFileOfListing(path, machine.romPath, machine.ramKilobytes(), error).empty()) {
+      return error;
+    }
+    return insertListing(machine, path);
+  }
   const TapeFileKind kind = tapeFileKind(path);
   const bool asTape = kind == TapeFileKind::Tzx || kind == TapeFileKind::Audio ||
                       (kind == TapeFileKind::ProgramFile && machine.realTimeTape && exists(path));

@@ -13,7 +13,9 @@ namespace zx81 {
 // Sets the program name and, for a tape, reads it into the deck. A file that cannot serve
 // leaves the reason in the machine's tapeProblem (LOAD "" reports D with it), or, with
 // keepOnFailure, leaves the machine as it was; the reason is returned, empty when all is well.
+// A listing (.bas, .txt, or any name asText) is tokenised and goes into the deck as the
+// tape of its program (shell/BasicText.h).
 std::string chooseProgramOrTape(Zx81Machine& machine, const std::string& path,
-                                bool keepOnFailure = false);
+                                bool keepOnFailure = false, bool asText = false);
 
 }  // namespace zx81

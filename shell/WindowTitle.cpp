@@ -12,6 +12,7 @@ std::string windowTitle(const TitleFacts& facts) {
                                                      : facts.program.substr(separator + 1));
   }
   title += facts.paced ? " - paced" : " - unpaced";
+  if (facts.menu) title += " - menu";
   if (facts.paused) title += " - paused";
   if (facts.debugger) title += " - debugger";
   if (facts.printing) title += " - printing";
@@ -25,7 +26,7 @@ void Emulator::updateTitle() {
   const bool debugger = inDebugger_ || machine_.state.runMode != RunMode::Normal;
   const bool printing = printer_ != nullptr && printer_->motorRunning();
   if (titleShown_ && titleFacts_.paced == paced && titleFacts_.paused == paused_ &&
-      titleFacts_.debugger == debugger && titleFacts_.printing == printing &&
+      titleFacts_.debugger == debugger && titleFacts_.printing == printing && titleFacts_.menu == menuOpen_ &&
       titleFacts_.program == machine_.programName()) {
     return;
   }
@@ -34,6 +35,7 @@ void Emulator::updateTitle() {
   titleFacts_.paused = paused_;
   titleFacts_.debugger = debugger;
   titleFacts_.printing = printing;
+  titleFacts_.menu = menuOpen_;
   titleShown_ = true;
   host_.setTitle(windowTitle(titleFacts_));
 }

@@ -13,6 +13,7 @@ struct TitleFacts {
   bool debugger = false;
   std::string romProblem;  // empty: the ROM was read
   bool printing = false;   // the printer's motor runs
+  bool menu = false;       // the menu is open
   friend bool operator==(const TitleFacts&, const TitleFacts&) = default;
 };
 

@@ -2,13 +2,18 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/HeadlessHost.h"
 #include "host/SafeFiles.h"
 #include "shell/CommandLine.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
+#include "shell/BasicText.h"
 #include "shell/NamedProgram.h"
+#include "shell/settings/SettingsDefaults.h"
+#include "shell/settings/SettingsFile.h"
 #include "shell/control/ControlLoop.h"
 
 #ifdef ZX81_HAVE_SDL
@@ -20,17 +25,26 @@ int main(int argc, char** argv) {
   // A reader that has gone away (zx81 ... | head -1) must not end the emulator, its
   // window or its screenshot: a write to it fails instead.
   std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> arguments(argv, argv + argc);
+  if (!ignoresSettings(arguments)) arguments = argumentsWithSettings(arguments, settingsFilePath(), std::cerr);
+  std::vector<const char*> words;
+  for (const std::string& a : arguments) words.push_back(a.c_str());
   CommandLine options;
-  if (const auto code = parseCommandLine(argc, argv, options, std::cout, std::cerr)) {
+  if (const auto code = parseCommandLine(static_cast<int>(words.size()), words.data(), options, std::cout, std::cerr)) {
     return *code;
   }
   // Before the machine starts, as for --rom: a player must not wait for a D report.
-  if (options.autoload) {
+  // A listing was tokenised, and any refusal reported, by parseCommandLine.
+  const bool listing = options.emulator.programIsText || isListingPath(options.emulator.programName.value_or(""));
+  if (options.autoload && !listing) {
     if (const std::string problem = namedProgramProblem(*options.emulator.programName); !problem.empty()) {
       std::fprintf(stderr, "zx81: %s\n", problem.c_str());
       return kExitUsage;
     }
   }
+
+  if (!ignoresSettings(arguments)) options.emulator.settingsDirectory = settingsDirectory();
+  options.emulator.keepRecentFiles = !options.headless;
 
   std::unique_ptr<Host> host;
   if (options.headless) {

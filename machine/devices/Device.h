@@ -7,8 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "core/Z80Registers.h"
 #include "host/JoystickState.h"
 #include "machine/CharacterPatterns.h"
 
@@ -18,8 +21,8 @@ namespace zx81 {
 // not set it back, so a device's signal never runs backwards.
 using TState = uint64_t;
 
-// A device's memory write window: processor writes to first..last go to the device (after
-// the memory itself has stored them, where it is RAM).
+// A device's memory write window: processor writes to first..last go to the device, after
+// the memory itself has stored them where it is RAM.
 struct AddressWindow {
   uint16_t first = 0;
   uint16_t last = 0;
@@ -40,6 +43,19 @@ class Device {
   // The machine's 64K as the processor reads it, for a device that looks at what the ROM
   // keeps there; given when the device is fitted, valid while the machine lives.
   virtual void seeMemory(const uint8_t* /*memory*/) {}
+  // The processor's registers, for a device that looks at them at its block points; given
+  // when the device is fitted, valid while the machine lives.
+  virtual void seeRegisters(const Z80Registers& /*registers*/) {}
+  // Where the device tells the user something (a line on standard error); given when the
+  // device is fitted.
+  using Say = std::function<void(const std::string&)>;
+  virtual void sayThrough(Say /*say*/) {}
+  // A register that processor reads see at one memory address (0x10000: none). Reads stay a
+  // plain array, so the machine hands the device that byte of its memory when it is fitted,
+  // and the device keeps it equal to what a read gives (after every write the machine makes
+  // there, and whenever its register changes).
+  virtual uint32_t readBackAddress() const { return 0x10000; }
+  virtual void keepReadBackIn(uint8_t* /*byte*/) {}
   // The display's part, also asked once: the rule that finds a character's patterns, and
   // the colour control byte (%00EMIGRB, see ChromaColours.h) the display reads at every
   // line; nullptr for a device that does not colour the picture.

@@ -13,7 +13,7 @@
 namespace zx81 {
 
 // A board that changes where the display takes character patterns from.
-enum class CharacterBoard : uint8_t { None, Chr128 };
+enum class CharacterBoard : uint8_t { None, Chr128, Quicksilva };
 
 struct DeviceOptions {
   bool kempstonJoystick = false;  // port 0x1F reads the joystick (KempstonJoystick.h)
@@ -21,6 +21,9 @@ struct DeviceOptions {
   CharacterBoard characterBoard = CharacterBoard::None;
   bool chroma81 = false;  // the Chroma 81 colour interface (needs 16K or more)
   SoundBoards sound;  // --sound
+  // Say when a program seems to want a board of those above that is not fitted
+  // (AddOnHints.h); the machine stays as the options make it.
+  bool addOnHints = true;
 };
 
 // Replaces what devices holds with the add-ons the options ask for.

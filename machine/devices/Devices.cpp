@@ -5,7 +5,18 @@
 namespace zx81 {
 
 void Devices::fit(std::unique_ptr<Device> device) {
-  Device* d = device.get();
+  takeRoles(device.get());
+  if (device->patternRule() != PatternRule::Standard) patternRule_ = device->patternRule();
+  if (device->colourControl() != nullptr) colourControl_ = device->colourControl();
+  all_.push_back(std::move(device));
+}
+
+void Devices::fitWatcher(std::unique_ptr<Device> device) {
+  takeRoles(device.get());
+  watchers_.push_back(std::move(device));
+}
+
+void Devices::takeRoles(Device* d) {
   if (d->readsPorts()) portReaders_.push_back(d);
   if (d->writesPorts()) portWriters_.push_back(d);
   if (d->readsJoystick()) joystickReaders_.push_back(d);
@@ -14,13 +25,11 @@ void Devices::fit(std::unique_ptr<Device> device) {
     watches_.push_back({w, d});
     lowestWatched_ = std::min<uint32_t>(lowestWatched_, w.first);
   }
-  if (d->patternRule() != PatternRule::Standard) patternRule_ = d->patternRule();
-  if (d->colourControl() != nullptr) colourControl_ = d->colourControl();
-  all_.push_back(std::move(device));
 }
 
 void Devices::clear() {
   all_.clear();
+  watchers_.clear();
   portReaders_.clear();
   portWriters_.clear();
   joystickReaders_.clear();

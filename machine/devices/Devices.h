@@ -15,9 +15,13 @@ class Devices {
  public:
   // Takes ownership; the device's roles are read now.
   void fit(std::unique_ptr<Device> device);
+  // A device that only watches the bus (AddOnHints): it takes part in the decoding as a
+  // fitted one does, but is no add-on of the machine: not in all(), so no snapshot or list
+  // of what is fitted names it.
+  void fitWatcher(std::unique_ptr<Device> device);
   void clear();
 
-  bool empty() const { return all_.empty(); }
+  bool empty() const { return all_.empty() && watchers_.empty(); }
   bool anyPortReader() const { return !portReaders_.empty(); }
   bool anyPortWriter() const { return !portWriters_.empty(); }
   bool anyJoystickReader() const { return !joystickReaders_.empty(); }
@@ -31,6 +35,7 @@ class Devices {
 
   void reset(TState now) {
     for (auto& d : all_) d->reset(now);
+    for (auto& d : watchers_) d->reset(now);
   }
   void readPort(uint16_t port, uint8_t& value, TState now) {
     for (Device* d : portReaders_) d->readPort(port, value, now);
@@ -47,9 +52,11 @@ class Devices {
   }
   void catchUp(TState now) {
     for (auto& d : all_) d->catchUp(now);
+    for (auto& d : watchers_) d->catchUp(now);
   }
 
   const std::vector<std::unique_ptr<Device>>& all() const { return all_; }
+  const std::vector<std::unique_ptr<Device>>& watchers() const { return watchers_; }
   // The fitted device of type T, or nullptr.
   template <class T>
   T* find() const {
@@ -64,7 +71,9 @@ class Devices {
     AddressWindow window;
     Device* device;
   };
+  void takeRoles(Device* d);
   std::vector<std::unique_ptr<Device>> all_;
+  std::vector<std::unique_ptr<Device>> watchers_;
   std::vector<Device*> portReaders_;
   std::vector<Device*> portWriters_;
   std::vector<Device*> joystickReaders_;

@@ -4,8 +4,10 @@
 
 #include <memory>
 
+#include "machine/devices/AddOnHints.h"
 #include "machine/devices/Chr128Board.h"
 #include "machine/devices/KempstonJoystick.h"
+#include "machine/devices/QuicksilvaCharacterBoard.h"
 #include "machine/devices/chroma81/Chroma81.h"
 #include "machine/devices/printer/ZxPrinter.h"
 
@@ -16,8 +18,16 @@ void fitDevices(Devices& devices, const DeviceOptions& options) {
   if (options.kempstonJoystick) devices.fit(std::make_unique<KempstonJoystick>());
   if (options.zxPrinter) devices.fit(std::make_unique<ZxPrinter>());
   if (options.characterBoard == CharacterBoard::Chr128) devices.fit(std::make_unique<Chr128Board>());
+  if (options.characterBoard == CharacterBoard::Quicksilva) {
+    devices.fit(std::make_unique<QuicksilvaCharacterBoard>());
+  }
   if (options.chroma81) devices.fit(std::make_unique<Chroma81>());
   fitSoundBoards(devices, options.sound);
+  if (options.addOnHints) {
+    const AddOnHints::Watch missing{!options.chroma81, options.characterBoard != CharacterBoard::Chr128,
+                                    !options.sound.quicksilva};
+    if (missing.any()) devices.fitWatcher(std::make_unique<AddOnHints>(missing));
+  }
 }
 
 bool deviceOptionsFor(const std::vector<std::string>& names, DeviceOptions& options) {
@@ -27,6 +37,7 @@ bool deviceOptionsFor(const std::vector<std::string>& names, DeviceOptions& opti
     if (name == "kempston") found.kempstonJoystick = true;
     else if (name == "zx-printer") found.zxPrinter = true;
     else if (name == "chr128") found.characterBoard = CharacterBoard::Chr128;
+    else if (name == "qs-characters") found.characterBoard = CharacterBoard::Quicksilva;
     else if (name == "chroma81") found.chroma81 = true;
     else if (name == "zonx") found.sound.zonx = true;
     else if (name == "quicksilva") found.sound.quicksilva = true;

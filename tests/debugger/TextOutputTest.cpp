@@ -145,7 +145,7 @@ TEST_F(TextOutputTest, LowerCaseIsDrawnAsCapitals) {
 
 TEST_F(TextOutputTest, CharacterOutsideTheFontIsABlankCellOnPaper) {
   out.paper = 9;
-  for (uint8_t c : std::initializer_list<uint8_t>{'#', '*', '<', '=', '~', '\\', '/', '%', '&', ';', '`', '|', '}', 0x7F}) {
+  for (uint8_t c : std::initializer_list<uint8_t>{'<', '~', '\\', '%', '&', '`', '|', '}', 0x7F}) {
     frame->fill(kBackground);
     out.column = 10;
     out.row = 10;

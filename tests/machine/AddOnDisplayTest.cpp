@@ -47,11 +47,16 @@ class AddOnDisplayTest : public ::testing::Test {
     runner = std::make_unique<MachineRunner>();
     Zx81Machine& m = runner->machine;
     m.setRamSize(ramKilobytes);
-    m.fitAddOns(options);
+    // The screen reader knows the ROM's patterns: the Quicksilva board, which replaces
+    // them, is switched on once the ROM shows its cursor, as its users did.
+    DeviceOptions first = options;
+    if (options.characterBoard == CharacterBoard::Quicksilva) first.characterBoard = CharacterBoard::None;
+    m.fitAddOns(first);
     runner->reset();
     ASSERT_EQ(m.romBytesRead, 8192u);
     ASSERT_TRUE(runner->runUntil([&] { return runner->screenText()[23] == "k"; }, 200))
         << runner->screen();
+    m.fitAddOns(options);
   }
   Zx81Machine& machine() { return runner->machine; }
   uint8_t peek(uint32_t address) { return machine().cpu.memory.bytes[address]; }
@@ -203,6 +208,7 @@ TEST_P(WrxDisplayTest, EachLineShowsTheBitmapAtTheRefreshAddresses) {
 INSTANTIATE_TEST_SUITE_P(Boards, WrxDisplayTest,
                          ::testing::Values(WrxCase{"Bare", CharacterBoard::None, false},
                                            WrxCase{"Chr128", CharacterBoard::Chr128, false},
+                                           WrxCase{"QuicksilvaCharacters", CharacterBoard::Quicksilva, false},
                                            WrxCase{"ChromaColourOff", CharacterBoard::None, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
@@ -239,9 +245,14 @@ TEST_F(AddOnDisplayTest, Chr128ShowsAHundredAndTwentyEightCharactersOnOneScreen)
     }
   }
   EXPECT_EQ(distinct.size(), 128u);
+  // The second 64 are shown inverted, as the ULA inverts every code with bit 7 set.
   const uint8_t i = ink(), p = paper();
-  expectPicture([&](uint8_t code, int, int, int line) { return CellLine{chr128Pattern(code, line), i, p}; },
-                p);
+  expectPicture(
+      [&](uint8_t code, int, int, int line) {
+        const uint8_t stored = chr128Pattern(code, line);
+        return CellLine{static_cast<uint8_t>((code & 0x80) ? ~stored : stored), i, p};
+      },
+      p);
 }
 
 TEST_F(AddOnDisplayTest, WithoutTheBoardBit7OfTheCodeInvertsTheFirst64) {
@@ -253,6 +264,32 @@ TEST_F(AddOnDisplayTest, WithoutTheBoardBit7OfTheCodeInvertsTheFirst64) {
       [&](uint8_t code, int, int, int line) {
         const uint8_t first = chr128Pattern(code & 0x3F, line);
         return CellLine{static_cast<uint8_t>((code & 0x80) ? ~first : first), i, p};
+      },
+      p);
+}
+
+// ---- the Quicksilva character board ----
+
+// The ROM's own display, its set replaced by the board's 128 patterns at 0x8400: the K
+// cursor and the spaces, drawn through the text-row trap.
+TEST_F(AddOnDisplayTest, TheQuicksilvaBoardsPatternsStandInForTheRomsSet) {
+  ZX81_REQUIRE_ROM();
+  DeviceOptions options;
+  options.characterBoard = CharacterBoard::Quicksilva;
+  boot(options);
+  for (int number = 0; number < 128; ++number) {
+    for (int line = 0; line < 8; ++line) {
+      const uint8_t code = static_cast<uint8_t>((number & 0x3F) | (number & 0x40 ? 0x80 : 0));
+      machine().cpu.memory.bytes[0x8400 + number * 8 + line] = chr128Pattern(code, line);
+    }
+  }
+  runner->type("1e the quick brown fox\n");  // a REM line: letters, both kinds of K
+  runner->runFrames(kFramesAfterNewline);
+  const uint8_t i = ink(), p = paper();
+  expectPicture(
+      [&](uint8_t code, int, int, int line) {
+        const uint8_t stored = chr128Pattern(code, line);
+        return CellLine{static_cast<uint8_t>((code & 0x80) ? ~stored : stored), i, p};
       },
       p);
 }

@@ -30,6 +30,7 @@ TEST_P(PatternRuleTest, TheLineTakesThePatternFromTheRuleAddress) {
   // Every byte a rule could take differs from the one the case names.
   for (uint32_t a = 0x2000; a < 0x2400; ++a) mem(a) = 0x11;
   for (uint32_t a = 0x3E00; a < 0x4000; ++a) mem(a) = 0x11;
+  for (uint32_t a = 0x8400; a < 0x8800; ++a) mem(a) = 0x11;
   mem(c.address) = 0xA6;
   poke(0x4000, {c.code, 0x76});
   m.cpu.regs.PC = 0xC000;
@@ -50,9 +51,16 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"RamSetAt3E00", CharacterBoard::None, 0x3E, 0x01, 0x3E00 + 8 + 3, false},
         PatternCase{"Chr128EvenIIsTheStandardRule", CharacterBoard::Chr128, 0x20, 0x85, 0x2000 + 5 * 8 + 3, true},
         PatternCase{"Chr128FirstHalf", CharacterBoard::Chr128, 0x21, 0x05, 0x2000 + 5 * 8 + 3, false},
-        PatternCase{"Chr128SecondHalf", CharacterBoard::Chr128, 0x21, 0x85, 0x2200 + 5 * 8 + 3, false},
-        PatternCase{"Chr128IgnoresIBit1", CharacterBoard::Chr128, 0x23, 0xBF, 0x2200 + 0x3F * 8 + 3, false},
-        PatternCase{"Chr128LeavesTheRomSetAlone", CharacterBoard::Chr128, 0x1F, 0x85, 0x1E00 + 5 * 8 + 3, true}),
+        // The board picks the second 64 patterns; the ULA still inverts them.
+        PatternCase{"Chr128SecondHalfStillInverted", CharacterBoard::Chr128, 0x21, 0x85, 0x2200 + 5 * 8 + 3, true},
+        PatternCase{"Chr128IgnoresIBit1", CharacterBoard::Chr128, 0x23, 0xBF, 0x2200 + 0x3F * 8 + 3, true},
+        PatternCase{"Chr128LeavesTheRomSetAlone", CharacterBoard::Chr128, 0x1F, 0x85, 0x1E00 + 5 * 8 + 3, true},
+        // The Quicksilva board stands in for the ROM's set: 0x8400 for codes 0-63, 0x8600
+        // for 128-191, which the ULA inverts; a set in RAM at 0x2000 is left alone.
+        PatternCase{"QuicksilvaFirstHalf", CharacterBoard::Quicksilva, 0x1E, 0x05, 0x8400 + 5 * 8 + 3, false},
+        PatternCase{"QuicksilvaSecondHalfInverted", CharacterBoard::Quicksilva, 0x1E, 0x85, 0x8600 + 5 * 8 + 3, true},
+        PatternCase{"QuicksilvaWhateverIPointsAtInTheRom", CharacterBoard::Quicksilva, 0x00, 0xBF, 0x8600 + 0x3F * 8 + 3, true},
+        PatternCase{"QuicksilvaLeavesTheRamSetAlone", CharacterBoard::Quicksilva, 0x20, 0x85, 0x2000 + 5 * 8 + 3, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DisplayTest, WrxPatternsFromTheRefreshAddressWithEitherBoard) {

@@ -77,6 +77,29 @@ TEST_F(DevicesTest, WritesInAWatchedWindowReachTheDeviceAndStillLandInRam) {
   EXPECT_NE(mem(0x1000), 0x42);
 }
 
+// A register read back at a memory address: the processor's own reads see it, after the
+// write that stored the data there and after a reset.
+TEST_F(DevicesTest, TheQuicksilvaBoardsRegisterReadsBackAt7ffe) {
+  DeviceOptions options;
+  options.sound.zonx = false;
+  options.sound.quicksilva = true;
+  m.fitAddOns(options);
+  m.cpu.regs.A = 0x01;
+  run({0x32, 0xFF, 0x7F});  // LD (0x7FFF),A: select register 1, the coarse tune of A
+  m.cpu.regs.A = 0xF3;
+  run({0x32, 0xFE, 0x7F});  // LD (0x7FFE),A: four bits of it kept
+  m.cpu.regs.A = 0;
+  run({0x3A, 0xFE, 0x7F});  // LD A,(0x7FFE)
+  EXPECT_EQ(m.cpu.regs.A, 0x03);
+  m.cpu.regs.A = 0x55;
+  run({0x32, 0xFF, 0x7F});  // LD (0x7FFF),A: no register selected; 0x7FFF itself is RAM
+  run({0x3A, 0xFE, 0x7F});
+  EXPECT_EQ(m.cpu.regs.A, 0xFF);
+  EXPECT_EQ(mem(0x7FFF), 0x55);
+  m.resetMachine();
+  EXPECT_EQ(mem(0x7FFE), 0x00) << "register 0 of the reset chip";
+}
+
 TEST_F(DevicesTest, WithLittleRamAWatchedWriteStillReachesEveryCopy) {
   m.setRamSize(1);
   m.resetMachine();

@@ -13,6 +13,7 @@ namespace {
 DeviceOptions withoutAddOns() {
   DeviceOptions options;
   options.sound = SoundBoards{false, false, false, false};
+  options.addOnHints = false;  // nothing watching the bus either
   return options;
 }
 

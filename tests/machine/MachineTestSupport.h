@@ -37,6 +37,8 @@ class CountingHooks : public MachineHooks {
   std::vector<std::string> fileProblems;
   void presentFrame() override { ++framesPresented; }
   void reportFileProblem(const std::string& message) override { fileProblems.push_back(message); }
+  void addOnHint(const std::string& hint) override { hints.push_back(hint); }
+  std::vector<std::string> hints;
   [[noreturn]] void illegalInstruction() override { throw std::runtime_error("illegal"); }
 };
 

@@ -75,6 +75,58 @@ INSTANTIATE_TEST_SUITE_P(
                   {"it holds 40 bytes, fewer than the 116 of the system variables"}}),
     [](const ::testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
+// The pointers of a program that runs although they lie past the bytes loaded: the RAM's
+// repeats on a small machine bring them back, or the program starts itself before the ROM
+// shows its display file. The same with neither is still said.
+struct RunnableCase {
+  const char* name;
+  int ramKilobytes;
+  uint16_t dFile, vars, eLine;
+  uint16_t nextLine;  // NXTLIN
+  uint16_t errSp;     // ERR_SP when the LOAD began
+  bool warned;
+};
+
+void PrintTo(const RunnableCase& c, std::ostream* out) { *out << c.name; }
+
+class RunnablePointersTest : public ::testing::TestWithParam<RunnableCase> {};
+
+TEST_P(RunnablePointersTest, DFilePastTheBytesIsSaidOnlyWhenTheProgramCannotRun) {
+  const RunnableCase& c = GetParam();
+  // 200 bytes, the last at 0x40D0, with a line 10 at 0x4080; or, for the cases about the
+  // stack, the bytes up to 0x438F.
+  const std::size_t count = c.dFile >= 0x4300 && c.dFile < 0x4400 ? 0x4390 - 0x4009 : 200;
+  std::vector<uint8_t> image = imageWith(count, c.dFile, c.vars, c.eLine);
+  image[0x4029 - 0x4009] = static_cast<uint8_t>(c.nextLine);
+  image[0x402A - 0x4009] = static_cast<uint8_t>(c.nextLine >> 8);
+  image[0x4080 - 0x4009] = 0x00;  // line 10: its number, high byte first
+  image[0x4081 - 0x4009] = 0x0A;
+  image[0x4090 - 0x4009] = 0x76;  // what NXTLIN at a display file would find
+  const std::vector<std::string> problems =
+      systemVariableProblems(image.data(), count, LoadingMachine{c.ramKilobytes, c.errSp});
+  // E_LINE past the bytes (a file cut short) is said in every case; D_FILE and VARS not.
+  int pointersSaid = 0;
+  for (const std::string& p : problems) {
+    if (p.rfind("D_FILE", 0) == 0 || p.rfind("VARS", 0) == 0) ++pointersSaid;
+  }
+  EXPECT_EQ(pointersSaid, c.warned ? 2 : 0) << (problems.empty() ? "" : problems[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, RunnablePointersTest,
+    ::testing::Values(
+        // 16K: nothing repeats; a program saved from one of its lines goes on at the next.
+        RunnableCase{"SixteenKNeitherIsSaid", 16, 0x5000, 0x5100, 0x5200, 0x4090, 0x7FFC, true},
+        RunnableCase{"SixteenKStartingAtItsNextLine", 16, 0x5000, 0x5100, 0x5200, 0x4080, 0x7FFC, false},
+        // 1K: 0x7C90 is 0x4090 again, inside the bytes loaded.
+        RunnableCase{"OneKThroughTheRepeats", 1, 0x7C90, 0x7CC0, 0x7CD0, 0x4090, 0x43FC, false},
+        RunnableCase{"OneKPastEvenThroughTheRepeats", 1, 0x7CE0, 0x7CF0, 0x7D00, 0x4090, 0x43FC, true},
+        // 1K, the bytes reaching the stack: the ROM's return after LOAD is the program's.
+        RunnableCase{"OneKOverTheStack", 1, 0x43A0, 0x43B0, 0x43C0, 0x4090, 0x4380, false},
+        // The same file on 16K: its stack is elsewhere, and nothing repeats.
+        RunnableCase{"SixteenKFileThatWouldCoverAOneKStack", 16, 0x43A0, 0x43B0, 0x43C0, 0x4090, 0x7FFC, true}),
+    [](const ::testing::TestParamInfo<RunnableCase>& info) { return std::string(info.param.name); });
+
 class ProgramImageLoadTest : public BareMachineTest {
  protected:
   void loadArgument(const std::string& path) {

@@ -17,6 +17,10 @@
 namespace zx81::test {
 namespace {
 
+// One pass of a stylus at full speed and at slow speed, in T-states: 384 encoder periods.
+constexpr uint64_t kPass = 384 * ZxPrinter::kFastPulseTStates;
+constexpr uint64_t kSlowPass = 384 * ZxPrinter::kSlowPulseTStates;
+
 constexpr uint64_t kMaxFrames = 3000;
 
 ZxPrinter* fitPrinter(Zx81Machine& machine) {
@@ -96,11 +100,11 @@ TEST_F(ZxPrinterRom, CopyPrintsTheScreenDotForDot) {
   runner.type("R");
   const std::vector<uint64_t> runs = runLoggingTheMotor(runner, *printer, "0/50");
   // One run of the motor: 21 lines at full speed and the last with its two slow passes,
-  // 176 passes of 96,000 T-states less the slow ones' 192,000: 17.0 million (5.2 s).
+  // 176 passes of 155,904 T-states less the slow ones' 311,808: 27.6 million (8.5 s).
   ASSERT_EQ(runs.size(), 1u);
   std::printf("COPY: %llu T-states\n", static_cast<unsigned long long>(runs[0]));
-  EXPECT_GT(runs[0], 174 * 96000 + 192000 + 128000);
-  EXPECT_LT(runs[0], 175 * 96000 + 2 * 192000);
+  EXPECT_GT(runs[0], 174 * kPass + kSlowPass + kSlowPass * 2 / 3);
+  EXPECT_LT(runs[0], 175 * kPass + 2 * kSlowPass);
   const std::vector<std::string> screen = runner.screenText();
   ASSERT_EQ(screen[4], "HELLO 123") << runner.screen();
 
@@ -188,15 +192,15 @@ TEST(ZxPrinterTiming, FastAndSlowModesPrintTheSamePaperInTheSameTime) {
   ASSERT_EQ(fast.runTStates.size(), 3u) << "the motor stops after each line";
   ASSERT_EQ(slow.runTStates.size(), 3u);
   // A line: the wait for the next stylus to reach the paper (at most a pass), five passes
-  // at full speed (96,000 T-states each), then the sixth, the seventh at slow speed (192,000)
-  // and the eighth, slow, up to its 257th pulse: about 0.94 million T-states (0.29 s), and
+  // at full speed (155,904 T-states each), then the sixth, the seventh at slow speed (311,808)
+  // and the eighth, slow, up to its 257th pulse: about 1.5 million T-states (0.47 s), and
   // the same in SLOW mode, where the ROM prints in FAST mode.
   for (std::size_t i = 0; i < 3; ++i) {
     std::printf("LPRINT line %zu: %llu T-states in FAST mode, %llu in SLOW mode\n", i + 1,
                 static_cast<unsigned long long>(fast.runTStates[i]),
                 static_cast<unsigned long long>(slow.runTStates[i]));
-    EXPECT_GT(fast.runTStates[i], 6 * 96000 + 192000 + 128000);
-    EXPECT_LT(fast.runTStates[i], 7 * 96000 + 2 * 192000);
+    EXPECT_GT(fast.runTStates[i], 6 * kPass + kSlowPass + kSlowPass * 2 / 3);
+    EXPECT_LT(fast.runTStates[i], 7 * kPass + 2 * kSlowPass);
     EXPECT_NEAR(static_cast<double>(slow.runTStates[i]), static_cast<double>(fast.runTStates[i]), 2 * kScanLineTStates);
   }
 }

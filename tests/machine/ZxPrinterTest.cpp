@@ -93,7 +93,8 @@ TEST(ZxPrinterTiming, EncoderAndPaperEdgeAtBothSpeeds) {
     TState pulse;  // T-states between encoder pulses
     TState pass;   // between paper edges: 384 pulses
   };
-  for (const Case& c : {Case{0, 250, 96000}, Case{kSlow, 500, 192000}}) {
+  // The manual's "about 32 ms on the paper": 256 periods of 406 T-states; slow, half speed.
+  for (const Case& c : {Case{0, 406, 155904}, Case{kSlow, 812, 311808}}) {
     SCOPED_TRACE(c.pulse);
     const std::vector<TState> edges = latchTimes(c.speed, 0x80, 3 * c.pass + 10);
     ASSERT_GE(edges.size(), 3u);
@@ -168,7 +169,7 @@ TEST(ZxPrinterPaper, TakingTheSheetStartsAFreshOne) {
 TEST(ZxPrinterPaper, AFullSheetTakesNoMoreLinesUntilAFreshOne) {
   Bench b;
   b.printer.writePort(kPort, kMotorOn, 0);
-  const TState pass = 96000;
+  const TState pass = 384 * ZxPrinter::kFastPulseTStates;
   b.printer.catchUp(pass * (ZxPrinter::kMaxDotLines + 3));
   EXPECT_EQ(b.printer.sheet().size(), ZxPrinter::kMaxDotLines);
   EXPECT_EQ(b.printer.droppedDotLines(), 3u) << "a pass a line: three more passes than fit";
@@ -193,6 +194,7 @@ TEST(ZxPrinterState, ARoundTripKeepsThePaperAndTheBeltMidLine) {
   original.printer.catchUp(t);
   std::vector<uint8_t> saved;
   original.printer.saveState(saved);
+  const std::vector<ZxPrinter::DotLine> sheetSaved = original.printer.sheet();
 
   ZxPrinter copy;
   copy.reset(777777);  // another machine's clock
@@ -201,7 +203,7 @@ TEST(ZxPrinterState, ARoundTripKeepsThePaperAndTheBeltMidLine) {
   EXPECT_EQ(copy.beltPosition(), original.printer.beltPosition());
   copy.catchUp(777777);
   // Both go on the same way: the rest of the line and one more.
-  for (TState d = 1; d <= 100000; d += 7) {
+  for (TState d = 1; d <= 384 * ZxPrinter::kFastPulseTStates + 4000; d += 7) {
     EXPECT_EQ(in(copy, 777777 + d), in(original.printer, t + d)) << d;
     if (d % 700 == 1) {
       const uint8_t out = static_cast<uint8_t>(kMotorOn | ((d / 700) % 2 ? kStylus : 0));
@@ -216,8 +218,18 @@ TEST(ZxPrinterState, ARoundTripKeepsThePaperAndTheBeltMidLine) {
   ZxPrinter untouched;
   untouched.reset(0);
   EXPECT_FALSE(untouched.loadState(saved.data(), saved.size() - 1, 1));
-  EXPECT_FALSE(untouched.loadState(saved.data(), saved.size(), 2));
+  EXPECT_FALSE(untouched.loadState(saved.data(), saved.size(), 3));
   EXPECT_TRUE(untouched.sheet().empty());
+
+  // A section of version 1, saved at 250 T-states a pulse, comes back at the same point of
+  // the pass: pulse 100 and a half there is pulse 100 and a half here.
+  std::vector<uint8_t> old = saved;
+  const uint32_t oldPosition = 300 + 100 * 500 + 250;
+  for (int b = 0; b < 4; ++b) old[1 + b] = static_cast<uint8_t>(oldPosition >> (8 * b));
+  ZxPrinter fromOld;
+  ASSERT_TRUE(fromOld.loadState(old.data(), old.size(), 1));
+  EXPECT_EQ(fromOld.beltPosition(), 300 + 100 * ZxPrinter::kUnitsPerPulse + ZxPrinter::kUnitsPerPulse / 2);
+  EXPECT_EQ(fromOld.sheet(), sheetSaved);
 }
 
 TEST(ZxPrinterProgram, AProgramOfItsOwnPrintsDiagonalStripes) {
@@ -233,7 +245,7 @@ TEST(ZxPrinterProgram, AProgramOfItsOwnPrintsDiagonalStripes) {
   ASSERT_FALSE(code.empty()) << ZX81_PRINTER_STRIPES;
   std::copy(code.begin(), code.end(), runner.machine.cpu.memory.bytes + 0x7000);
   runner.machine.cpu.regs.PC = 0x7000;
-  // Sixteen passes at full speed: 1.5 million T-states, 24 frames.
+  // Sixteen passes at full speed: 2.5 million T-states, 38 frames.
   ASSERT_TRUE(runner.runUntil([&] { return printer->sheet().size() == 16 && !printer->motorRunning(); }, 60));
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 256; ++x) {

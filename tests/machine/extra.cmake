@@ -10,6 +10,9 @@ zx81_assemble_fixtures(machine NAMES
   wrx               # a WRX hi-res picture
   countdown-rom     # a ROM whose NMI counts down and whose display code is its own
   other-traps-rom)  # a ROM with other code where the ZX81 ROM gets trap opcodes
+# The hints test runs the sound tests' programs too.
+add_dependencies(machine_tests sound_fixtures)
 target_compile_definitions(machine_tests PRIVATE
+  ZX81_SOUND_FIXTURES="${CMAKE_BINARY_DIR}/sound-fixtures"
   ZX81_KEMPSTON_LOG="${CMAKE_BINARY_DIR}/machine-fixtures/kempstonlog.bin"
   ZX81_PRINTER_STRIPES="${CMAKE_BINARY_DIR}/machine-fixtures/printer-stripes.bin")

@@ -49,6 +49,17 @@ TEST(DisplayOptions, TheChromaNeedsSixteenKilobytes) {
   }
 }
 
+// The Quicksilva character board's RAM at 0x8400 is the machine's own from 16K up.
+TEST(DisplayOptions, TheQuicksilvaCharacterBoardNeedsSixteenKilobytes) {
+  EXPECT_EQ(parse({"--udg", "quicksilva"}).options.emulator.devices.characterBoard, CharacterBoard::Quicksilva);
+  for (const char* small : {"1", "2", "4"}) {
+    const Parsed run = parse({"--udg", "quicksilva", "--ram", small});
+    EXPECT_EQ(run.exit, kExitUsage) << small;
+    EXPECT_NE(run.err.find("--udg quicksilva"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(parse({"--udg", "quicksilva", "--ram", "48"}).exit.has_value());
+}
+
 TEST(DisplayOptions, HelpListsBoth) {
   const Parsed run = parse({"--help"});
   EXPECT_EQ(run.exit, 0);

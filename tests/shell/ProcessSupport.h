@@ -25,6 +25,15 @@ namespace zx81::testing {
 
 namespace fs = std::filesystem;
 
+// Every emulator a test starts finds its settings in an empty folder of this process's
+// own, so that no user's settings file changes a test.
+inline const bool kNoUserSettings = [] {
+  const std::string directory = zx81::test::processTempDir() + "no-user-settings";
+  fs::create_directories(directory);
+  ::setenv("XDG_CONFIG_HOME", directory.c_str(), 1);
+  return true;
+}();
+
 struct ProcessRun {
   int exitCode = -1;
   std::string out, err;

@@ -65,8 +65,9 @@ TEST(TapeChoice, ProgramFilesStayFilesUnlessTheyArePlayedInRealTime) {
   // A name without a file stays a program name, for the .P and .81 rule.
   EXPECT_EQ(chooseProgramOrTape(machine, "NOWHERE"), "");
   EXPECT_FALSE(machine.tapeDeck.loaded());
-  // A file of another kind, with no program file beside it, cannot be loaded.
-  const std::string other = plainFile("notes.txt", "hello");
+  // A file of another kind (not a listing, .bas or .txt), with no program file beside it,
+  // cannot be loaded.
+  const std::string other = plainFile("notes.doc", "hello");
   EXPECT_NE(chooseProgramOrTape(machine, other).find("neither a program file"), std::string::npos);
   EXPECT_NE(machine.tapeProblem, "");
 }

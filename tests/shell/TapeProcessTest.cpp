@@ -57,6 +57,28 @@ TEST(TapeProcess, ATapeSavedByTheEmulatorLoadsBackAtBothSpeeds) {
   }
 }
 
+// Keys typed after LOAD "" wait while the ROM reads the tape in real time, however long it
+// plays, and go down once it has ended and the ROM's editor takes keys again.
+TEST(TapeProcess, RunTypedRightAfterARealTimeLoadRuns) {
+  ZX81_REQUIRE_ROM();
+  const std::string tape = tempPath("typed-after-load.tzx");
+  const ProcessRun save = runEmulator(
+      "--headless --rom " + quote(sharedRom()) + " --save-tape " + quote(tape) +
+          " --type '10p\"tape\"\\ns\"t\"\\n{wait 2}' --run-for 12",
+      "cd " + quote(fs::path(tape).parent_path().string()) + " && ");
+  ASSERT_EQ(save.exitCode, 0) << save.err;
+  ASSERT_TRUE(fs::exists(tape)) << save.err;
+  const std::string shot = tempPath("typed-after-load.png");
+  const ProcessRun load = runEmulator("--headless --rom " + quote(sharedRom()) +
+                                      " --tape-speed real --no-autoload " + quote(tape) +
+                                      " --type 'j\"\"\\nr\\n' --run-for 50 --screenshot " +
+                                      quote(shot));
+  EXPECT_EQ(load.exitCode, 0) << load.err;
+  const std::string text = screenText(readPng(shot));
+  EXPECT_NE(text.find("TAPE\n"), std::string::npos) << text << load.err;
+  EXPECT_NE(text.find("0/10"), std::string::npos) << text;
+}
+
 // A recording from another encoder, upside down: each pulse one cycle of a sine about a
 // resting level of 0, swinging low first. LOAD "" reads it at both speeds.
 TEST(TapeProcess, AnUpsideDownSineRecordingLoadsAtBothSpeeds) {

@@ -155,14 +155,56 @@ TEST_F(WindowTest, TheTitleNamesTheProgramTheSpeedAndThePause) {
 TEST_F(WindowTest, CtrlShiftVTypesTheClipboard) {
   if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip";
   const WindowRun run = runWindow("--unpaced " + rom(),
-                                  "printf '10 s\"cl*ip\"\\nr\\n' | xclip -selection clipboard\n"
+                                  "printf '10 s\"cl!ip\"\\nr\\n' | xclip -selection clipboard\n"
                                   "sleep 0.5; xdotool key ctrl+shift+v\n"
                                   "for i in $(seq 300); do [ -e CLIP.P ] && break; sleep 0.05; done",
                                   dir);
   EXPECT_TRUE(fs::exists(dir / "CLIP.P")) << run.log << run.err;
-  EXPECT_NE(run.err.find("paste: left out 1 character the ZX81 has no key for: *"),
+  EXPECT_NE(run.err.find("paste: left out 1 character the ZX81 has no key for: !"),
             std::string::npos)
       << run.err;
+}
+
+// Without leaving the window: F9, Enter, the first letters of a game and Enter open it from
+// the current directory, the title saying "menu" meanwhile; the file is then the first
+// of the recent list.
+TEST_F(WindowTest, F9EnterTheFirstLettersAndEnterOpenAGameFromTheCurrentDirectory) {
+  ZX81_REQUIRE_SAMPLE("frogging.p");
+  ZX81_REQUIRE_SAMPLE("dignut.p");
+  fs::copy_file(zx81::test::sampleProgramPath("frogging.p"), dir / "frogging.p");
+  fs::copy_file(zx81::test::sampleProgramPath("dignut.p"), dir / "dignut.p");
+  fs::create_directories(dir / "fonts");
+  const fs::path recent = fs::path(std::getenv("XDG_CONFIG_HOME")) / "zx81" / "recent";
+  fs::remove(recent);
+  const WindowRun run = runWindow(rom(),
+                                  "sleep 4; tap F9; title_is 'zx81 - paced - menu'\n"
+                                  "tap Return; sleep 0.3; tap f; tap r; tap Return\n"
+                                  "title_is 'zx81 - frogging.p - paced'",
+                                  dir);
+  EXPECT_NE(run.log.find("title zx81 - paced - menu\ntitle zx81 - frogging.p - paced\n"), std::string::npos)
+      << run.log << run.err;
+  EXPECT_NE(run.err.find("loading " + (dir / "frogging.p").string()), std::string::npos) << run.err;
+  EXPECT_EQ(slurp(recent), (dir / "frogging.p").string() + "\n");
+  EXPECT_NE(run.log.find("exit 0\n"), std::string::npos) << run.log;
+}
+
+// Escape leads out of every level and leaves the emulator running; a click on an item
+// chooses it (Quit, the ninth).
+TEST_F(WindowTest, EscapeLeavesTheMenuLevelByLevelAndAClickChooses) {
+  const WindowRun run = runWindow(rom(),
+                                  "sleep 1; tap F9; title_is 'zx81 - paced - menu'\n"
+                                  "tap Return; tap Escape; tap Down; tap Down; tap Return; tap Escape; tap Escape\n"
+                                  "title_is 'zx81 - paced'\n"
+                                  "tap F9; title_is 'zx81 - paced - menu'\n"
+                                  "xdotool mousemove --window $w 100 276 click 1\n"
+                                  "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
+                                  "kill -0 $pid 2>/dev/null || echo 'quit by the click'",
+                                  dir);
+  EXPECT_NE(run.log.find("title zx81 - paced - menu\ntitle zx81 - paced\ntitle zx81 - paced - menu\n"
+                         "quit by the click\n"),
+            std::string::npos)
+      << run.log << run.err;
+  EXPECT_NE(run.log.find("exit 0\n"), std::string::npos) << run.log;
 }
 
 }  // namespace

@@ -346,6 +346,24 @@ TEST(Ay38912, ThePortReadsItsLatchOnlyWhileAnOutput) {
   EXPECT_EQ(chip.readRegister(14), 0x12);
 }
 
+// The 40-pin package's port B: its pins while an input (bit 7 of the mixer clear), its
+// latch while an output; the 28-pin package has no port B and reads 0xFF either way.
+TEST(Ay38912, PortBIsThereOnlyInTheFortyPinPackage) {
+  struct Case {
+    Ay38912::Package package;
+    uint8_t mixer;
+    uint8_t read;
+  };
+  for (const Case& c : {Case{Ay38912::Package::Ay38910, 0x00, 0xFF}, Case{Ay38912::Package::Ay38910, 0x80, 0x3C},
+                        Case{Ay38912::Package::Ay38912, 0x80, 0xFF}, Case{Ay38912::Package::Ay38912, 0x00, 0xFF}}) {
+    Ay38912 chip(kClock, c.package);
+    chip.writeRegister(15, 0x3C);
+    chip.writeRegister(7, c.mixer);
+    chip.selectRegister(15);
+    EXPECT_EQ(chip.readData(), c.read) << "mixer 0x" << std::hex << int(c.mixer);
+  }
+}
+
 TEST(Ay38912, ARegisterNumberAboveFifteenSelectsNothing) {
   Ay38912 chip(kClock);
   chip.selectRegister(0x10);

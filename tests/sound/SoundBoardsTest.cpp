@@ -62,7 +62,63 @@ TEST(QuicksilvaBoard, TakesTheSelectAt7fffAndTheDataAt7ffe) {
   board.writeMemory(0x7FFE, 0x99, 40);
   EXPECT_EQ(board.chip().readRegister(8), 0x0C);
   EXPECT_EQ(board.chip().readRegister(0), 0x99);
-  EXPECT_EQ(board.chip().clockHz(), 1600000u);
+  // The ZX81's 3.25 MHz halved, not the 1.6 MHz or the 1.79 MHz of the maker's manual.
+  EXPECT_EQ(board.chip().clockHz(), 1625000u);
+}
+
+// A read of 0x7FFE gives the selected register, as the processor sees it in memory: after
+// each select and each data write, and after a reset.
+TEST(QuicksilvaBoard, TheDataAddressReadsTheSelectedRegister) {
+  QuicksilvaBoard board;
+  uint8_t byte = 0x77;
+  board.keepReadBackIn(&byte);
+  EXPECT_EQ(byte, 0x00) << "register 0 after power-on";
+  EXPECT_EQ(board.readBackAddress(), 0x7FFEu);
+  struct Step {
+    uint16_t address;
+    uint8_t value;
+    uint8_t reads;
+  };
+  const Step steps[] = {
+      {0x7FFF, 1, 0x00},    {0x7FFE, 0xFF, 0x0F},  // coarse tune: four bits
+      {0x7FFF, 7, 0x00},    {0x7FFE, 0x80, 0x80},  // the mixer, port B an output
+      {0x7FFF, 15, 0x00},   {0x7FFE, 0x5A, 0x5A},  // port B's latch
+      {0x7FFF, 7, 0x80},    {0x7FFE, 0x00, 0x00},
+      {0x7FFF, 15, 0xFF},                          // port B an input: its pins
+      {0x7FFF, 0x3E, 0xFF},                        // no register: nothing drives the bus
+  };
+  TState t = 100;
+  for (const Step& s : steps) {
+    board.writeMemory(s.address, s.value, t += 50);
+    EXPECT_EQ(byte, s.reads) << std::hex << s.address << " <- " << int(s.value);
+  }
+  board.writeMemory(0x7FFF, 8, t += 50);
+  board.writeMemory(0x7FFE, 9, t += 50);
+  board.reset(t += 50);
+  EXPECT_EQ(byte, 0x00);
+}
+
+// Bytes saved by the board when it ran at 1.6 MHz still load, at the same registers.
+TEST(QuicksilvaBoard, AVersionOneStateStillLoads) {
+  Ay38912 old(1600000, Ay38912::Package::Ay38910);
+  old.writeRegister(8, 12);
+  old.writeRegister(15, 0x21);
+  old.selectRegister(8);
+  std::vector<uint8_t> saved;
+  old.saveState(saved);
+  QuicksilvaBoard board;
+  uint8_t byte = 0;
+  board.keepReadBackIn(&byte);
+  ASSERT_TRUE(board.loadState(saved.data(), saved.size(), 1));
+  EXPECT_EQ(board.chip().readRegister(8), 12);
+  EXPECT_EQ(board.chip().selectedRegister(), 8);
+  EXPECT_EQ(byte, 12);
+  std::vector<uint8_t> now;
+  board.saveState(now);
+  EXPECT_EQ(board.stateVersion(), 2u);
+  QuicksilvaBoard again;
+  EXPECT_TRUE(again.loadState(now.data(), now.size(), 2));
+  EXPECT_FALSE(again.loadState(now.data(), now.size(), 3));
 }
 
 TEST(SoundBoards, TheListFitsWhatItNames) {

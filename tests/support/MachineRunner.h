@@ -42,6 +42,8 @@ class TestHooks : public MachineHooks {
   void presentFrame() override;
   [[noreturn]] void illegalInstruction() override;
   void reportFileProblem(const std::string& message) override { fileProblems.push_back(message); }
+  std::vector<std::string> hints;  // what addOnHint was told, in order
+  void addOnHint(const std::string& hint) override { hints.push_back(hint); }
 };
 
 class MachineRunner {

@@ -11,6 +11,7 @@
 
 #include "host/SdlHost.h"
 #include "shell/Emulator.h"
+#include "support/KeyPrograms.h"
 #include "support/MachineRunner.h"
 #include "support/ProcessTempDir.h"
 #include "support/ScreenReader.h"
@@ -155,6 +156,42 @@ TEST_F(OffscreenSdl, TapsShorterThanAScanAreNeitherLostNorDoubled) {
   EXPECT_EQ(lines[0], "AABBCCD") << test::joinScreenText(lines);
 }
 
+// A program that polls its own half-row with the display off reads a window key down for
+// as long as it is held, and a tap of no length at least once, briefly: never the second
+// the ROM's editor would have been given.
+TEST_F(OffscreenSdl, APollingProgramReadsAKeyAsLongAsItIsHeld) {
+  ZX81_REQUIRE_ROM();
+  struct Hold {
+    double seconds;  // between the press and the release; 0: both fetched in one go
+    double least, most;
+  };
+  for (const Hold hold : {Hold{0, 1e-4, 0.1}, Hold{1.0, 0.95, 1.05}}) {
+    SCOPED_TRACE(hold.seconds);
+    EmulatorOptions options;
+    options.romPath = test::sharedRomPath();
+    options.paced = false;
+    Emulator emulator(*host, options);
+    emulator.startUp();
+    test::runEmulatorFor(emulator, 3.5);
+    test::startKeyProgram(emulator.machine(), "keypoll");
+    test::runEmulatorFor(emulator, 0.1);
+    // Each change fetched at once (the window fetches its events at host-time intervals,
+    // which unpaced are long stretches of emulated time).
+    pushKey(SDL_SCANCODE_Q, true);
+    if (hold.seconds > 0) {
+      host->idle();
+      test::runEmulatorFor(emulator, hold.seconds);
+    }
+    pushKey(SDL_SCANCODE_Q, false);
+    host->idle();
+    test::runEmulatorFor(emulator, 1.5);
+    EXPECT_EQ(test::keyPollPresses(emulator.machine()), 1);
+    const double down = test::keyPollSecondsDown(emulator.machine());
+    EXPECT_GE(down, hold.least);
+    EXPECT_LE(down, hold.most);
+  }
+}
+
 void pushPasteKeys() {
   SDL_Event event{};
   event.type = SDL_KEYDOWN;
@@ -185,7 +222,7 @@ TEST_F(OffscreenSdl, PastedTextIsTypedAndCharactersWithoutAKeyAreLeftOut) {
     Emulator emulator(*host, options);
     emulator.startUp();
     runFor(emulator, 3.5);
-    const char* listing = "10 p\"pas*ted\"\r\n20 p\"ok\"\nr\n";
+    const char* listing = "10 p\"pas!ted\"\r\n20 p\"ok\"\nr\n";
     if (primary) {
       ASSERT_EQ(SDL_SetPrimarySelectionText(listing), 0) << SDL_GetError();
       pushMiddleClick();
@@ -200,7 +237,7 @@ TEST_F(OffscreenSdl, PastedTextIsTypedAndCharactersWithoutAKeyAreLeftOut) {
     ASSERT_GE(lines.size(), 2u) << primary;
     EXPECT_EQ(lines[0], "PASTED") << primary << "\n" << test::joinScreenText(lines);
     EXPECT_EQ(lines[1], "OK") << primary;
-    EXPECT_NE(err.find("paste: left out 1 character the ZX81 has no key for: *"),
+    EXPECT_NE(err.find("paste: left out 1 character the ZX81 has no key for: !"),
               std::string::npos)
         << err;
   }

@@ -9,11 +9,11 @@ constexpr uint8_t kControlBits = 0x3F;
 void Chroma81::reset(TState /*now*/) { control_ = 0; }
 
 void Chroma81::readPort(uint16_t port, uint8_t& value, TState /*now*/) {
-  if ((port & 0xFF) == kPortLow) value = static_cast<uint8_t>(value & ~kPresentBit);
+  if (decodes(port)) value = static_cast<uint8_t>(value & ~kPresentBit);
 }
 
 void Chroma81::writePort(uint16_t port, uint8_t value, TState /*now*/) {
-  if ((port & 0xFF) == kPortLow) control_ = static_cast<uint8_t>(value & kControlBits);
+  if (decodes(port)) control_ = static_cast<uint8_t>(value & kControlBits);
 }
 
 void Chroma81::saveState(std::vector<uint8_t>& out) const { out.push_back(control_); }

@@ -11,11 +11,16 @@ namespace zx81 {
 
 class Chroma81 final : public Device {
  public:
-  // The interface decodes the low address byte: 0xEF, which no ZX81 part answers (A0 set),
-  // the printer (A2 low) or the sound boards' ports do not share.
+  // The published port is 0x7FEF. Neither the interface's technical description (Paul
+  // Farrow's, version 1.13) nor the summaries of its ports say which address lines it
+  // decodes, so the low byte alone is decoded here: 0xEF, which no ZX81 part answers (A0
+  // set) and which the printer (A2 low) and the sound boards' ports do not share.
   static constexpr uint8_t kPortLow = 0xEF;
   // The bit an IN from the port clears: software tests it to find the interface.
   static constexpr uint8_t kPresentBit = 0x40;
+  // E of %00EMIGRB.
+  static constexpr uint8_t kColourOnBit = 0x20;
+  static constexpr bool decodes(uint16_t port) { return (port & 0xFF) == kPortLow; }
 
   const char* name() const override { return "chroma81"; }
   bool readsPorts() const override { return true; }

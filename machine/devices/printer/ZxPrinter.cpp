@@ -227,10 +227,19 @@ void ZxPrinter::saveState(std::vector<uint8_t>& out) const {
 }
 
 bool ZxPrinter::loadState(const uint8_t* data, std::size_t size, uint32_t version) {
-  if (version != 1) return false;
+  if (version != 1 && version != 2) return false;
   Reader in(data, size);
   const uint64_t flags = in.get(1);
-  const uint64_t position = in.get(4);
+  uint64_t position = in.get(4);
+  if (version == 1) {
+    // Saved with 250 T-states a pulse (500 units, a pass of 192,000): the same point of the
+    // pass, in today's units.
+    constexpr uint64_t kVersion1UnitsPerPulse = 500, kVersion1PassUnits = 384 * 500;
+    if (position >= kVersion1PassUnits) return false;
+    if (position > kFirstPulseUnits) {
+      position = kFirstPulseUnits + (position - kFirstPulseUnits) * kUnitsPerPulse / kVersion1UnitsPerPulse;
+    }
+  }
   const uint64_t dropped = in.get(8);
   const uint64_t runFirst = in.get(8);
   const uint64_t runLines = in.get(8);

@@ -14,17 +14,21 @@
 // keyboard's.
 //
 // The belt moves in emulated time. One pass of a stylus is 384 encoder periods: 256 on the
-// paper and 128 off it, the published "on the paper about 32 ms, off it about 16 ms". At full
-// speed an encoder period is 250 T-states, so a pass takes 96,000 T-states (29.5 ms). The
-// published description gives no figure for the slow speed; it is taken here as half the
-// full speed, 500 T-states a period. The paper moves up one dot line for each pass: a dot
-// line begins when a stylus reaches the paper's edge (the start latch) and its dot k is
-// the stylus power at encoder pulse k + 1 of the pass, pulse 0 coming three fifths of a
-// period after the edge (150 T-states at full speed). A program gets the dots it means by
+// paper and 128 off it. Sinclair's printer manual says a stylus is on the paper about 32 ms
+// and off it about 16 ms at full speed, so an encoder period is 32 ms / 256 = 125 us, 406
+// T-states, and a pass 155,904 T-states (48 ms). The other figures published disagree: the
+// same manual also gives "about 60 us" between pulses, and a later description about 250
+// T-states (77 us); Sinclair advertised about 50 characters a second. The manual's times
+// on and off the paper are taken because the advertised speed supports them (an LPRINT
+// line comes out at about 70 characters a second with them, at 110 with 250 T-states, and
+// faster still with 60 us). No figure is published for the slow speed; it is taken here as
+// half the full speed, 812 T-states a period. The paper moves up one dot line for each
+// pass: a dot line begins when a stylus reaches the paper's edge (the start latch) and its
+// dot k is the stylus power at encoder pulse k + 1 of the pass, pulse 0 coming 150 T-states
+// after the edge at full speed (300 at slow speed). A program gets the dots it means by
 // sending dot k between pulses k and k + 1, as the ROM does: its loop sends dot 0 some
 // 230-330 T-states after it sees the edge, past pulse 0, and every later dot just after a
-// pulse; with pulse 0 anywhere from about 75 to 230 T-states after the edge its COPY comes
-// out dot for dot, and this phase sits in the middle.
+// pulse, so its COPY comes out dot for dot.
 
 #include <array>
 #include <cstdint>
@@ -43,11 +47,11 @@ class ZxPrinter final : public Device {
 
   // Belt positions are counted in units of half a T-state at full speed (one T-state at
   // slow speed), so that both speeds move a whole number of units a T-state.
-  static constexpr uint32_t kUnitsPerPulse = 500;
+  static constexpr uint32_t kFastPulseTStates = 406;
+  static constexpr uint32_t kUnitsPerPulse = 2 * kFastPulseTStates;
   static constexpr uint32_t kPulsesPerPass = 384;
   static constexpr uint32_t kPassUnits = kPulsesPerPass * kUnitsPerPulse;
   static constexpr uint32_t kFirstPulseUnits = 300;
-  static constexpr uint32_t kFastPulseTStates = kUnitsPerPulse / 2;
   static constexpr uint32_t kSlowPulseTStates = kUnitsPerPulse;
   // A sheet longer than this takes no more dot lines (a runaway motor stops growing it).
   static constexpr std::size_t kMaxDotLines = 65536;
@@ -66,7 +70,8 @@ class ZxPrinter final : public Device {
   void writePort(uint16_t port, uint8_t value, TState now) override;
   void catchUp(TState now) override { advance(now); }
 
-  uint32_t stateVersion() const override { return 1; }
+  // Version 2: 406 T-states a pulse; version 1, 250, still loads.
+  uint32_t stateVersion() const override { return 2; }
   void saveState(std::vector<uint8_t>& out) const override;
   bool loadState(const uint8_t* data, std::size_t size, uint32_t version) override;
 

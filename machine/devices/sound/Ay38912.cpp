@@ -51,10 +51,11 @@ uint64_t advanceCounter(uint32_t& count, uint32_t period, uint64_t steps) {
 const std::array<int32_t, 16> Ay38912::kLevelAmplitudes = {
     0, 55, 77, 109, 155, 219, 309, 438, 619, 875, 1237, 1750, 2475, 3500, 4950, 7000};
 
-Ay38912::Ay38912(uint32_t clockHz)
+Ay38912::Ay38912(uint32_t clockHz, Package package)
     : clockHz_(clockHz),
       // 8 input clocks, at 3,250,000 T-states a second.
-      stepUnits_(uint64_t{8} * 3250000 * kSoundUnitsPerTState / clockHz) {
+      stepUnits_(uint64_t{8} * 3250000 * kSoundUnitsPerTState / clockHz),
+      package_(package) {
   reset();
 }
 
@@ -69,17 +70,23 @@ void Ay38912::reset() {
   level_ = computeLevel();
 }
 
+uint8_t Ay38912::registerMask(int index) const {
+  // Bit 7 of the mixer sets port B's direction, which only the 40-pin package has.
+  if (index == kMixer && package_ == Package::Ay38910) return 0xFF;
+  return kRegisterMasks[index];
+}
+
 uint8_t Ay38912::readRegister(int index) const {
   index &= 15;
   // An I/O port set as an input reads its pins, which nothing on these boards drives.
   if (index == kPortA && !(regs_[kMixer] & 0x40)) return 0xFF;
-  if (index == kPortB) return 0xFF;  // the 28-pin package has no port B
+  if (index == kPortB && (package_ == Package::Ay38912 || !(regs_[kMixer] & 0x80))) return 0xFF;
   return regs_[index];
 }
 
 void Ay38912::writeRegister(int index, uint8_t value) {
   index &= 15;
-  regs_[index] = value & kRegisterMasks[index];
+  regs_[index] = value & registerMask(index);
   if (index == kEnvelopeShape) restartEnvelope();
   derive();
   level_ = computeLevel();
@@ -251,7 +258,7 @@ void Ay38912::saveState(std::vector<uint8_t>& out) const {
   w.put(timeBaseSet_ ? stepUnits_ - (nextStep_ - lastUntil_) : phaseIntoStep_);
 }
 
-bool Ay38912::loadState(const uint8_t* data, std::size_t size) {
+bool Ay38912::loadState(const uint8_t* data, std::size_t size, uint64_t savedStepUnits) {
   StateReader r(data, size);
   std::array<uint8_t, 16> regs{};
   for (uint8_t& v : regs) r.get(v);
@@ -275,11 +282,15 @@ bool Ay38912::loadState(const uint8_t* data, std::size_t size) {
   r.get(holding);
   r.get(envelopeLevel);
   r.get(phase);
+  if (savedStepUnits != 0 && savedStepUnits != stepUnits_) {
+    if (phase >= savedStepUnits) return false;
+    phase = phase * stepUnits_ / savedStepUnits;
+  }
   if (!r.ok() || !r.atEnd() || envelopeStep > 15 || envelopeLevel > 15 || phase >= stepUnits_ ||
       (shiftRegister & ~0x1FFFFu) != 0 || shiftRegister == 0) {
     return false;
   }
-  for (int i = 0; i < 16; ++i) regs_[i] = regs[i] & kRegisterMasks[i];
+  for (int i = 0; i < 16; ++i) regs_[i] = regs[i] & registerMask(i);
   selected_ = selected;
   tones_ = tones;
   noiseCount_ = noiseCount;

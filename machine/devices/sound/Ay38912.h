@@ -2,7 +2,8 @@
 
 // The General Instrument AY-3-8912 sound generator: three square-wave tone channels, one
 // noise generator, a mixer, 4-bit amplitudes on the chip's logarithmic scale and the
-// envelope generator, and the one I/O port of the 28-pin package. Its signal is made in
+// envelope generator, and the one I/O port of the 28-pin package; or, built with both
+// ports, the AY-3-8910, the same chip in the 40-pin package with I/O port B as well. Its signal is made in
 // emulated time: advanceTo runs the generators from one event (an output edge, a noise
 // shift, an envelope step) to the next, so a chip that holds still costs nothing.
 //
@@ -27,7 +28,10 @@ class Ay38912 {
   // The amplitude of each 4-bit level: 0 is silence, each step above it about 3 dB.
   static const std::array<int32_t, 16> kLevelAmplitudes;
 
-  explicit Ay38912(uint32_t clockHz);
+  // Which package: the 28-pin AY-3-8912 (port A only) or the 40-pin AY-3-8910 (A and B).
+  enum class Package : uint8_t { Ay38912, Ay38910 };
+
+  explicit Ay38912(uint32_t clockHz, Package package = Package::Ay38912);
 
   uint32_t clockHz() const { return clockHz_; }
   // Length of the internal step in sound units.
@@ -45,8 +49,9 @@ class Ay38912 {
   }
   uint8_t readData() const { return selected_ < 16 ? readRegister(selected_) : 0xFF; }
 
-  // A register as the chip gives it back: bits a register does not have read as 0; the
-  // I/O port reads its pins (pulled up: 0xFF) while it is an input.
+  // A register as the chip gives it back: bits a register does not have read as 0; an I/O
+  // port reads its pins (pulled up: 0xFF) while it is an input and its latch while it is an
+  // output; register 15 of the 28-pin package, which has no port B, reads 0xFF.
   uint8_t readRegister(int index) const;
   void writeRegister(int index, uint8_t value);
 
@@ -67,7 +72,9 @@ class Ay38912 {
   // The registers and the generators' positions; the time base is taken again from the
   // next advanceTo, at the same point within a step.
   void saveState(std::vector<uint8_t>& out) const;
-  bool loadState(const uint8_t* data, std::size_t size);
+  // savedStepUnits: the step length of the chip that saved the bytes, when its clock was
+  // another (0: this chip's); the position within the step is taken over in proportion.
+  bool loadState(const uint8_t* data, std::size_t size, uint64_t savedStepUnits = 0);
 
  private:
   struct Tone {
@@ -75,6 +82,7 @@ class Ay38912 {
     bool high = false;
   };
 
+  uint8_t registerMask(int index) const;
   uint32_t tonePeriod(int channel) const;
   uint32_t noisePeriodSteps() const;
   uint32_t envelopePeriodSteps() const;
@@ -90,6 +98,7 @@ class Ay38912 {
 
   uint32_t clockHz_;
   uint64_t stepUnits_;
+  Package package_;
 
   std::array<uint8_t, 16> regs_{};
   uint8_t selected_ = 0;

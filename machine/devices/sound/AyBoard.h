@@ -14,7 +14,8 @@ namespace zx81 {
 
 class AyBoard : public Device, public SoundSource {
  public:
-  explicit AyBoard(uint32_t clockHz) : chip_(clockHz) {}
+  explicit AyBoard(uint32_t clockHz, Ay38912::Package package = Ay38912::Package::Ay38912)
+      : chip_(clockHz, package) {}
 
   void reset(TState now) override {
     bringTo(now);
@@ -51,16 +52,22 @@ class AyBoard : public Device, public SoundSource {
     chip_.writeData(value);
   }
 
+  Ay38912& chipForLoading() { return chip_; }
+
  private:
   Ay38912 chip_;
   SampleIntegrator output_;
   bool started_ = false;
 };
 
-// The ZonX-81 type board on I/O ports, its AY at the CPU clock / 2. It decodes A0-A3 high
-// and A5 low (no ZX81 port and none the ROM writes: 0xFD, 0xFE and 0xFF all fail it), A7
-// choosing the latch: high (0xCF, and 0xDF since A4 is not decoded) selects the register,
-// low (0x0F) writes the data. It has no read path.
+// The ZonX type board on I/O ports, its AY at the CPU clock / 2, with no read path. Two
+// boards were published (Bi-Pak's ZON X-81 manual and later descriptions of the ZON X):
+// the early ZON X-81 decodes A0-A3 high and A4 low, the later ZON X A0-A4 high; on both A7
+// picks the latch, high the register select and low the data. So programs write 0xCF and
+// 0x0F (the early board) or 0xDF and 0x1F (the later). This one answers both pairs: A0-A3
+// high with A4 either way, A7 the latch. It also asks A5 low, which neither board decodes:
+// every one of those ports has it, and it keeps the ROM's OUT to 0xFF (vertical sync, each
+// frame), and 0xFD and 0xFE, from reaching the chip.
 class ZonxBoard final : public AyBoard {
  public:
   static constexpr uint32_t kClockHz = 1625000;
@@ -75,22 +82,57 @@ class ZonxBoard final : public AyBoard {
   }
 };
 
-// The Quicksilva board, memory-mapped over the top of the 16K RAM: a write to 0x7FFF
-// selects the register, one to 0x7FFE takes the data. Its AY runs from its own 1.6 MHz.
+// The Quicksilva sound board, memory-mapped over the top of the 16K RAM: a write to 0x7FFF
+// selects the register, one to 0x7FFE takes the data, and a read of 0x7FFE gives the
+// selected register back. Its chip is an AY-3-8910, with both I/O ports (at least one game,
+// QS Asteroids, works register 15), clocked from the ZX81's clock halved: 1.625 MHz here.
+// Quicksilva's manual says 1.78977 MHz, but the board divides the edge connector's clock
+// by two, as the board's published description (the QS Sound Board notes) points out.
 class QuicksilvaBoard final : public AyBoard {
  public:
-  static constexpr uint32_t kClockHz = 1600000;
+  static constexpr uint32_t kClockHz = 3250000 / 2;
   static constexpr uint16_t kDataAddress = 0x7FFE;
   static constexpr uint16_t kSelectAddress = 0x7FFF;
-  QuicksilvaBoard() : AyBoard(kClockHz) {}
+  QuicksilvaBoard() : AyBoard(kClockHz, Ay38912::Package::Ay38910) {}
   const char* name() const override { return "quicksilva"; }
   std::vector<AddressWindow> writeWindows() const override {
     return {{kDataAddress, kSelectAddress}};
   }
+  uint32_t readBackAddress() const override { return kDataAddress; }
+  void keepReadBackIn(uint8_t* byte) override {
+    readBack_ = byte;
+    showReadBack();
+  }
+  void reset(TState now) override {
+    AyBoard::reset(now);
+    showReadBack();
+  }
   void writeMemory(uint16_t address, uint8_t value, TState now) override {
     if (address == kSelectAddress) select(value, now);
     else write(value, now);
+    showReadBack();
   }
+
+  // Version 1 was saved by a board clocked at 1.6 MHz; its chip's position within a step is
+  // taken over in proportion.
+  uint32_t stateVersion() const override { return 2; }
+  bool loadState(const uint8_t* data, std::size_t size, uint32_t version) override {
+    constexpr uint32_t kVersion1ClockHz = 1600000;
+    bool loaded = false;
+    if (version == 2) loaded = chipForLoading().loadState(data, size);
+    else if (version == 1) {
+      const Ay38912 old(kVersion1ClockHz, Ay38912::Package::Ay38910);
+      loaded = chipForLoading().loadState(data, size, old.stepUnits());
+    }
+    if (loaded) showReadBack();
+    return loaded;
+  }
+
+ private:
+  void showReadBack() {
+    if (readBack_ != nullptr) *readBack_ = chip().readData();
+  }
+  uint8_t* readBack_ = nullptr;
 };
 
 }  // namespace zx81

@@ -1,0 +1,89 @@
+#include "shell/settings/SettingsDefaults.h"
+
+#include <ostream>
+#include <sstream>
+
+#include "shell/CommandLine.h"
+#include "shell/settings/SettingsFile.h"
+
+namespace zx81 {
+
+namespace {
+
+// A file of nothing but bad lines says so a few times, not thousands.
+constexpr int kProblemsShown = 10;
+
+// The parser's verdict on a command line, with what it would print kept aside.
+bool parses(const std::vector<std::string>& argv, std::string& message) {
+  std::vector<const char*> pointers;
+  for (const std::string& a : argv) pointers.push_back(a.c_str());
+  CommandLine ignored;
+  std::ostringstream out, err;
+  const auto code = parseCommandLine(static_cast<int>(pointers.size()), pointers.data(), ignored, out, err);
+  message = err.str();
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  if (const std::size_t newline = message.find('\n'); newline != std::string::npos) {
+    message = message.substr(0, newline);
+  }
+  return !code || *code == 0;
+}
+
+}  // namespace
+
+bool ignoresSettings(const std::vector<std::string>& argv) {
+  for (std::size_t i = 1; i < argv.size() && argv[i] != "--"; ++i) {
+    if (argv[i] == "--no-config") return true;
+  }
+  return false;
+}
+
+std::vector<std::string> argumentsWithSettings(const std::vector<std::string>& argv,
+                                               const std::string& path, std::ostream& err) {
+  if (path.empty() || argv.empty()) return argv;
+  std::string text, problem;
+  if (!readSettingsFile(path, text, problem)) {
+    err << "zx81: settings file " << path << " not used: " << problem << "\n";
+    return argv;
+  }
+  const std::vector<std::string> given(argv.begin() + 1, argv.end());
+  const bool headless = commandLineGives(given, "headless");
+  SettingsText parsed = parseSettingsText(text);
+  std::vector<std::string> problems = std::move(parsed.problems);
+  std::vector<std::string> defaults;
+  for (const Setting& setting : parsed.settings) {
+    if (commandLineGives(given, setting.key)) continue;
+    if (headless && isWindowSetting(setting.key)) continue;
+    const std::vector<std::string> words = settingArguments(setting);
+    if (words.empty()) continue;
+    std::vector<std::string> alone{argv[0]};
+    alone.insert(alone.end(), words.begin(), words.end());
+    std::string message;
+    if (!parses(alone, message)) {
+      problems.push_back(std::to_string(setting.line) + ": " + message);
+      continue;
+    }
+    defaults.insert(defaults.end(), words.begin(), words.end());
+  }
+  int shown = 0;
+  for (const std::string& p : problems) {
+    if (shown++ == kProblemsShown) {
+      err << "zx81: " << path << ": " << problems.size() - kProblemsShown << " more lines skipped\n";
+      break;
+    }
+    err << "zx81: " << path << ":" << p << "; line skipped\n";
+  }
+  if (defaults.empty()) return argv;
+  std::vector<std::string> combined{argv[0]};
+  combined.insert(combined.end(), defaults.begin(), defaults.end());
+  combined.insert(combined.end(), given.begin(), given.end());
+  // Settings that are right one by one can still clash together or with the command line
+  // (chroma = on with --ram 4); the command line alone then goes on.
+  std::string message, own;
+  if (!parses(combined, message) && parses(argv, own)) {
+    err << "zx81: settings file " << path << " not used with this command line: " << message << "\n";
+    return argv;
+  }
+  return combined;
+}
+
+}  // namespace zx81

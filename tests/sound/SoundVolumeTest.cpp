@@ -1,0 +1,82 @@
+// The volume heard: the samples the audio device is given scale with it, and mute silences
+// them.
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/AudioOutput.h"
+#include "host/HeadlessHost.h"
+#include "shell/SoundOutput.h"
+#include "support/MachineRunner.h"
+#include "support/ProcessTempDir.h"
+#include "support/SharedInputs.h"
+
+namespace zx81 {
+namespace {
+
+// A device that keeps the loudest sample it was given.
+class LoudestSample final : public AudioOutput {
+ public:
+  explicit LoudestSample(int& loudest) : loudest_(loudest) {}
+  void play(const int16_t* samples, std::size_t count) override {
+    for (std::size_t i = 0; i < count; ++i) loudest_ = std::max(loudest_, std::abs(int{samples[i]}));
+    playing_ = true;
+  }
+  void stop() override { playing_ = false; }
+  bool playing() const override { return playing_; }
+  uint64_t queuedMicroseconds() const override { return 40000; }
+  void steer(int64_t) override {}
+  void dropMicroseconds(uint64_t) override {}
+  AudioStats stats() const override { return {}; }
+
+ private:
+  int& loudest_;
+  bool playing_ = false;
+};
+
+class DeviceHost final : public HeadlessHost {
+ public:
+  int loudest = 0;
+  std::unique_ptr<AudioOutput> openAudio(int, std::string&) override {
+    return std::make_unique<LoudestSample>(loudest);
+  }
+};
+
+// The loudest sample heard in three seconds of the ROM's start with the sync sound.
+int loudestHeard(int volume, bool muted) {
+  test::MachineRunner runner;
+  DeviceOptions options;
+  options.sound = SoundBoards{false, false, true, false};
+  runner.machine.fitAddOns(options);
+  runner.reset();
+  DeviceHost host;
+  SoundOutput sound;
+  sound.volumePercent = volume;
+  sound.muted = muted;
+  sound.start(runner.machine, host, "");
+  uint64_t now = 1000000;
+  for (int block = 0; block < 3 * 15625 / 256; ++block) {
+    runner.runScanLines(256);
+    runner.machine.catchUpDevices();
+    now += 256 * 64;
+    sound.atBlockPoint(runner.machine.deviceClock(), true, now, now);
+  }
+  return host.loudest;
+}
+
+TEST(SoundVolume, TheSamplesHeardScaleWithTheVolumeAndMuteSilencesThem) {
+  ZX81_REQUIRE_ROM();
+  const int full = loudestHeard(100, false);
+  ASSERT_GT(full, 1000) << "the sync sound is heard";
+  EXPECT_NEAR(loudestHeard(50, false), full / 2, 1);
+  EXPECT_EQ(loudestHeard(0, false), 0);
+  EXPECT_EQ(loudestHeard(100, true), 0);
+}
+
+}  // namespace
+}  // namespace zx81
