@@ -179,10 +179,10 @@ TEST(KeyScriptTiming, WaitsAddEmulatedSecondsBeforeTheNextKey) {
   ASSERT_EQ(t.size(), 4u);
   EXPECT_EQ(t[0].line, 256u);
   EXPECT_EQ(t[1].line, 512u);
-  // 256 release + 15,625 waited = 15,881: the first point at or after 512 + 15,881.
+  // 256 release + 15,700 waited = 15,956: the first point at or after 512 + 15,956.
   EXPECT_EQ(t[2].line, 16640u);
   EXPECT_EQ(t[3].line, 16896u);
-  // The closing wait keeps the script going 7,813 lines after the last release: it ends
+  // The closing wait keeps the script going 7,850 lines after the last release: it ends
   // at the point 24,832, one after the last one recorded.
   EXPECT_FALSE(script.finished());
   KeyStateTable table{};
