@@ -52,7 +52,7 @@ class TypedSession {
   template <class Watch>
   void scanLine(Watch&& watch) {
     Zx81Machine& m = machine();
-    while (m.cpu.tStateCounter < 208) {
+    while (m.cpu.tStateCounter < kScanLineTStates) {
       watch(m.cpu.regs.PC);
       m.runInstruction();
     }

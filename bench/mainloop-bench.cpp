@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr uint64_t kLines = 256ull * 4000;  // about 65 emulated seconds
-constexpr uint64_t kStepsPerLine = 208 / 4;  // NOPs, 4 T-states each
+constexpr uint64_t kStepsPerLine = (kScanLineTStates + 3) / 4;  // NOPs, 4 T-states each
 
 void fillWithNops(Zx81Machine& machine) {
   std::memset(machine.cpu.memory.bytes, 0, sizeof machine.cpu.memory.bytes);
@@ -82,7 +82,7 @@ int main() {
               static_cast<unsigned long long>(kLines), static_cast<unsigned long long>(expectedSteps));
   std::printf("  main loop : %.2f ns per step, %.0f scan lines per host second (%.1f x real time)\n",
               bestMain * 1e9 / static_cast<double>(expectedSteps), kLines / bestMain,
-              kLines / bestMain / 15625.0);
+              kLines / bestMain / (3250000.0 / kScanLineTStates));
   std::printf("  bare loop : %.2f ns per step (runInstruction only)\n",
               bestBare * 1e9 / static_cast<double>(expectedSteps));
   std::printf("  ratio     : %.3f (main loop time / bare loop time)\n", bestMain / bestBare);

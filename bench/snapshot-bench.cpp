@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr uint64_t kSeconds = 70;
-constexpr uint64_t kLines = kSeconds * 15625 / 256 * 256;
+constexpr uint64_t kLines = kSeconds * (kTStatesPerSecond / kScanLineTStates) / 256 * 256;
 
 // Paced without waiting: the tick moves at every look, the clock is always past due.
 class NoWaitHost : public Host {
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   NoWaitHost host;
   EmulatorOptions options;
   options.romPath = rom;
-  options.runForLines = 10 * 15625;
+  options.runForLines = 10 * (kTStatesPerSecond / kScanLineTStates);
   Emulator emulator(host, options);
   emulator.run();
   constexpr int kTimes = 200;

@@ -57,7 +57,7 @@ class ThroughMemory : public MachineHooks {
 double hostSecondsFor(uint64_t lines, Zx81Machine& m) {
   const auto start = std::chrono::steady_clock::now();
   for (uint64_t i = 0; i < lines; ++i) {
-    while (m.cpu.tStateCounter < 208) m.runInstruction();
+    while (m.cpu.tStateCounter < kScanLineTStates) m.runInstruction();
     m.finishScanLine();
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -80,10 +80,10 @@ int main(int argc, char** argv) {
     const char* name;
     TvStandard tv;
     int lines;       // a frame's scan lines with the ROM's MARGIN for the standard
-    int realRate;    // frames a second on a real ZX81
+    double realRate;  // a real ZX81's frames a second (PAL measured; 262 lines of 207)
     int pause5s;     // PAUSE n for 5 s
   };
-  const Standard standards[] = {{"PAL", TvStandard::Pal, 310, 50, 250}, {"60 Hz", TvStandard::Ntsc, 262, 60, 300}};
+  const Standard standards[] = {{"PAL", TvStandard::Pal, 310, 50.65, 250}, {"60 Hz", TvStandard::Ntsc, 262, 59.93, 300}};
   const auto optionsFor = [](TvStandard tv, bool paced = false) {
     EmulatorOptions o;
     o.tv = tv;
@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
   for (const Standard& tv : standards) {
     Session probe(rom, "", true, optionsFor(tv.tv));
     probe.lines(2 * kScanLinesPerSecond);
-    std::printf("\n%s: frames per emulated second (a real ZX81: %d; %d lines of 208 T-states: %.1f), "
+    std::printf("\n%s: frames per emulated second (a real ZX81: %.2f; %d lines of %d T-states: %.2f), "
                 "MARGIN %u\n",
-                tv.name, tv.realRate, tv.lines, static_cast<double>(kScanLinesPerSecond) / tv.lines,
+                tv.name, tv.realRate, tv.lines, kScanLineTStates, kExactScanLinesPerSecond / tv.lines,
                 probe.machine().cpu.memory.bytes[TypedSession::kMargin]);
     std::printf("  %-18s %10s %14s %8s\n", "case", "with trap", "line by line", "ratio");
     for (const RateCase& c : cases) {
@@ -175,12 +175,12 @@ int main(int argc, char** argv) {
     const double linesPerSecond = (paced.machine().state.scanLineCounter - firstLine) / wall;
     const HeadlessHost::ShownPictures& shown = paced.host.shown;
     std::printf("\npaced, headless, %s, SLOW prompt, %.1f s of host time:\n", tv.name, wall);
-    std::printf("  %.0f scan lines per real second (%.4f x the ZX81's 15,625)\n", linesPerSecond,
-                linesPerSecond / kScanLinesPerSecond);
-    std::printf("  %.2f pictures shown per real second (a real ZX81: %d), largest gap between two %.1f ms "
+    std::printf("  %.0f scan lines per real second (%.4f x the ZX81's 15,700.5)\n", linesPerSecond,
+                linesPerSecond / kExactScanLinesPerSecond);
+    std::printf("  %.2f pictures shown per real second (a real ZX81: %.2f), largest gap between two %.1f ms "
                 "(a frame: %.2f ms)\n",
                 static_cast<double>(shown.count) / wall, tv.realRate,
-                static_cast<double>(shown.largestGap) / 1000.0, tv.lines * 0.064);
+                static_cast<double>(shown.largestGap) / 1000.0, tv.lines * kScanLineTStates / 3250.0);
     std::printf("  processor time %.2f s: %.1f %% of a core\n", cpu, 100 * cpu / wall);
   }
 

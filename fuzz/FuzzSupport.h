@@ -15,7 +15,7 @@
 
 namespace zx81::fuzz {
 
-inline constexpr uint32_t kLinesPerSecond = 15625;
+inline constexpr uint32_t kLinesPerSecond = kTStatesPerSecond / kScanLineTStates;
 
 // A property that must hold for every input; its failure is a finding.
 #define ZX81_FUZZ_CHECK(condition)                                                 \
@@ -49,7 +49,7 @@ class FuzzHooks : public MachineHooks {
 inline void runScanLines(Zx81Machine& machine, uint32_t lines) {
   try {
     for (uint32_t i = 0; i < lines; ++i) {
-      while (machine.cpu.tStateCounter < 208) machine.runInstruction();
+      while (machine.cpu.tStateCounter < kScanLineTStates) machine.runInstruction();
       machine.finishScanLine();
       if (machine.state.scanLineCounter % 256 == 0) machine.rebuildKeyboardRows();
     }

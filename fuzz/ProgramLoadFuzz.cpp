@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keys[scan::Enter] = 0x80;
     for (uint32_t lines = 0; m.cpu.regs.PC != 0x0343 && lines < 2 * fuzz::kLinesPerSecond;) {
       m.runInstruction();
-      if (m.cpu.tStateCounter >= 208) {
+      if (m.cpu.tStateCounter >= kScanLineTStates) {
         m.finishScanLine();
         if (++lines % 256 == 0) m.rebuildKeyboardRows();
       }

@@ -41,8 +41,8 @@ uint64_t nanosecondsSinceStart() {
 }  // namespace
 
 uint16_t tickAt(uint64_t nanoseconds) {
-  // ticks = seconds * 15,625 / 768: a tick every 49.152 ms.
-  return static_cast<uint16_t>(nanoseconds / (kTickMicroseconds * 1000));
+  // A tick every 48.916 ms.
+  return static_cast<uint16_t>(nanoseconds / kTickNanoseconds);
 }
 
 uint16_t monotonicTick() { return tickAt(nanosecondsSinceStart()); }

@@ -71,8 +71,8 @@ class Host {
   // Clears the KeyStateTable and starts delivering key events into it.
   virtual void installKeyboardHandler() { keyStates.fill(0); }
   virtual void restoreKeyboardHandler() {}
-  // Low 16 bits of a tick counting 15,625 / 768 times a second: one pacing step of 768
-  // scan lines per tick runs the machine at the ZX81's own speed.
+  // Low 16 bits of a tick counting 3,250,000 / (768 * 207) times a second: one pacing
+  // step of 768 scan lines per tick runs the machine at the ZX81's own speed.
   virtual uint16_t readTick() = 0;
   // Microseconds of a monotonic clock, for waits finer than the tick.
   virtual uint64_t readClock() { return monotonicMicroseconds(); }
@@ -127,10 +127,12 @@ class Host {
   bool applyQueuedKey();
 };
 
-// The tick of a monotonic clock since the first call: 15,625 / 768 a second.
+// The tick of a monotonic clock since the first call: 3,250,000 / (768 * 207) a second.
 uint16_t monotonicTick();
-// The time from one tick to the next: 768 scan lines of 64 us.
-inline constexpr uint64_t kTickMicroseconds = 49152;
+// The time from one tick to the next: 768 scan lines of 207 T-states at 3.25 MHz, and
+// the same to the nearest microsecond.
+inline constexpr uint64_t kTickNanoseconds = 48'915'692;
+inline constexpr uint64_t kTickMicroseconds = (kTickNanoseconds + 500) / 1000;
 // The tick count (low 16 bits) that many nanoseconds after the clock's start.
 uint16_t tickAt(uint64_t nanoseconds);
 // A wait for the tick after lastTick to come ended at the given readClock time seeing

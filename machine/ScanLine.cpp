@@ -1,4 +1,4 @@
-// The end of a scan line: the main loop calls this once TStateCounter has reached 208.
+// The end of a scan line: the main loop calls this once TStateCounter has reached a scan line's T-states.
 
 #include "machine/Zx81Machine.h"
 

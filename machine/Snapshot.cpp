@@ -12,7 +12,8 @@ namespace {
 constexpr uint32_t kShapeVersion = 2;  // 2: the 50/60 Hz link
 constexpr uint32_t kCpuVersion = 1;
 constexpr uint32_t kMemoryVersion = 1;
-constexpr uint32_t kMachineVersion = 2;  // 2: the ROM short cuts taken
+// 2: the ROM short cuts taken; 3: scan lines of 207 T-states (208 before).
+constexpr uint32_t kMachineVersion = 3;
 constexpr uint32_t kPictureVersion = 1;
 constexpr uint32_t kTapeVersion = 1;
 constexpr std::size_t kTextLimit = 4096;
@@ -38,6 +39,7 @@ struct MachineImage {
   std::vector<uint8_t> saveName;
   std::string tapeProblem;
   RomShortCuts romShortCuts;
+  bool takenWith208TStateLines = false;
   std::vector<uint8_t> picture;
 };
 
@@ -337,6 +339,7 @@ bool SnapshotAccess::read(const SnapshotFile& file, MachineImage& image, TapeIma
     // Before version 2 every ROM was patched and the NMI short cut always taken.
     const uint8_t shortCuts = machine->version >= 2 ? r.u8() : shortCutBits(RomShortCuts{});
     image.romShortCuts = shortCutsFromBits(shortCuts);
+    image.takenWith208TStateLines = machine->version < 3;
     // Palette indices fill all four bytes; positions stay well inside what the display
     // arithmetic can add to without wrapping.
     const auto palette = [](uint32_t c) { return (c & 0xFF) * 0x01010101u == c; };
@@ -440,6 +443,18 @@ RestoreOutcome restoreMachine(Zx81Machine& machine, const SnapshotFile& file, co
       return outcome;
     }
     deviceSections.push_back(s);
+  }
+  if (image->takenWith208TStateLines) {
+    // The machine goes on with the ZX81's 207 T-states a line. Emulated time counts the
+    // lines ended so far at 207 now: the devices' clock and the deck's times move by one
+    // T-state a line so that neither goes back.
+    const uint64_t lines = image->state.scanLineCounter;
+    image->clockBeforeReset += lines;
+    tape.clock = tape.clock > lines ? tape.clock - lines : 0;
+    tape.lastListen = tape.lastListen > lines ? tape.lastListen - lines : 0;
+    outcome.warnings.push_back(
+        "it was taken by an earlier zx81 with scan lines of 208 T-states: it goes on with the "
+        "ZX81's 207, so frames come about 0.5 % more often than in the run it was taken from");
   }
   std::shared_ptr<const Tape> reopened;
   if (tape.present) {

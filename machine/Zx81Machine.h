@@ -35,10 +35,16 @@ using BackBuffer = std::array<uint8_t, kBackBufferBytes>;
 // BackBuffer offset of the picture's top-left pixel: row 3, column 32.
 inline constexpr uint32_t kPictureOrigin = 3 * 320 + 32;
 
-// T-states of one scan line (15,625 a second at 3.25 MHz).
-inline constexpr int32_t kScanLineTStates = 208;
+// T-states of one scan line: 207 on the ZX81, so a PAL frame of 310 lines is 64,170
+// T-states, 50.65 frames a second at 3.25 MHz (a 60 Hz one of 262 lines, 59.93).
+inline constexpr int32_t kScanLineTStates = 207;
+// An emulated second: the processor's 3.25 MHz, about 15,700 scan lines.
+inline constexpr uint64_t kTStatesPerSecond = 3'250'000;
 // What the NMI short cut charges for the ROM's NMI routine on a margin line: its own 43
-// T-states and the WAIT states that synchronise the processor with the video.
+// T-states and the 15 of WAIT that synchronise the processor with the video. A SLOW
+// program runs in the 110 margin lines a frame, 207 - 58 T-states each: with the ROM's
+// work around the picture, the quarter of the processor that makes SLOW/FAST 3.97, as the
+// 1981 benchmark table measured (the published 0.80 MHz would need about 63).
 inline constexpr int32_t kNmiShortCutTStates = 58;
 // The processor's response to an NMI: the opcode fetch it turns into the call, and the
 // push of PC.
@@ -226,7 +232,7 @@ class Zx81Machine {
   void noteKeyboardRead(uint8_t select);
 
   // ---- scan lines ----
-  // The end of a scan line, once TStateCounter has reached 208: takes 208 off, delivers
+  // The end of a scan line, once TStateCounter has reached 207: takes 207 off, delivers
   // the NMI (A' = 0xFF) or its short cut while the generator is on, counts the line.
   void finishScanLine();
 

@@ -45,7 +45,7 @@ uint64_t secondsToLines(const std::string& text) {
   if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(seconds)) return 0;
   if (!(seconds > 0)) return 0;
   // Past this the count of 256-line blocks could overflow; nobody waits 2,000 years.
-  const double lines = std::min(std::ceil(seconds * kScanLinesPerSecond), 1e15);
+  const double lines = std::min(std::ceil(seconds * kExactScanLinesPerSecond), 1e15);
   return static_cast<uint64_t>(std::max(1.0, lines));
 }
 

@@ -76,10 +76,10 @@ class Emulator final : public MachineHooks {
     if (machine_.state.runMode == RunMode::Normal) {
       // The hot path: one call and one compare per instruction.
       do cpu.template runInstruction<Mode>();
-      while (cpu.tStateCounter < 208);
+      while (cpu.tStateCounter < kScanLineTStates);
     } else {
       do debugger_.runStep();
-      while (cpu.tStateCounter < 208);
+      while (cpu.tStateCounter < kScanLineTStates);
     }
     machine_.finishScanLine();
   }

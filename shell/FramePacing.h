@@ -1,7 +1,7 @@
 #pragma once
 
 // Paced, every frame is shown at its own time rather than in bursts of 768 scan lines:
-// 64 microseconds a scan line after the moment the pacing step last saw the tick change.
+// 207 T-states (63.7 microseconds) a scan line after the moment the pacing step last saw the tick change.
 // The tick alone keeps the long-run rate; these waits only spread the frames over it.
 
 #include <cstdint>
@@ -10,7 +10,8 @@ namespace zx81 {
 
 class FramePacing {
  public:
-  static constexpr uint64_t kMicrosecondsPerLine = 64;  // 15,625 scan lines a second
+  // 207 T-states at 3.25 MHz: 4 / 13 of a microsecond each.
+  static constexpr uint64_t kLineMicrosecondsTimes13 = 207 * 4;
 
   // The pacing step has seen the tick change at clock time now, at the given scan line.
   void tickSeen(uint64_t now, uint32_t scanLine) {
@@ -24,7 +25,7 @@ class FramePacing {
   uint64_t dueTime(uint32_t scanLine) const {
     const uint32_t lines = scanLine - anchorLine_;
     if (!anchored_ || lines > kLinesPerStep) return 0;
-    return anchorClock_ + lines * kMicrosecondsPerLine;
+    return anchorClock_ + lines * kLineMicrosecondsTimes13 / 13;
   }
 
  private:

@@ -101,7 +101,7 @@ bool parseWait(std::string_view argument, uint32_t& lines) {
   if (!parseDecimal(argument, seconds)) return false;
   // An hour of emulated time is far more than any script needs and keeps lines in range.
   if (!(seconds >= 0) || seconds > 3600) return false;
-  lines = static_cast<uint32_t>(std::lround(seconds * kScanLinesPerSecond));
+  lines = static_cast<uint32_t>(std::lround(seconds * kExactScanLinesPerSecond));
   return true;
 }
 

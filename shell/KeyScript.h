@@ -24,7 +24,9 @@
 
 namespace zx81 {
 
-inline constexpr uint32_t kScanLinesPerSecond = 15625;
+// Scan lines in an emulated second, whole: 3,250,000 / 207 is 15,700.5.
+inline constexpr uint32_t kScanLinesPerSecond = kTStatesPerSecond / kScanLineTStates;
+inline constexpr double kExactScanLinesPerSecond = static_cast<double>(kTStatesPerSecond) / kScanLineTStates;
 
 // One element of a script: keys pressed together, or (no keys) a pause.
 struct KeyStroke {

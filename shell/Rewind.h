@@ -25,7 +25,7 @@ class RewindRing {
  public:
   static constexpr std::size_t kKept = 60;
   // A second of emulated time in T-states, and how far one press of F7 goes back.
-  static constexpr uint64_t kSecond = 15'625ull * kScanLineTStates;
+  static constexpr uint64_t kSecond = kTStatesPerSecond;
   static constexpr uint64_t kStep = 5 * kSecond;
   static constexpr std::size_t kPageBytes = 4096;
 

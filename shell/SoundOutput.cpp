@@ -33,6 +33,13 @@ void SoundOutput::start(Zx81Machine& machine, Host& host, const std::string& rec
   if (!sources_.empty()) {
     std::string error;
     audio_ = host.openAudio(kSoundSampleRate, error);
+    if (audio_) {
+      const AudioStats opened = audio_->stats();
+      if (opened.deviceRate > 0) {
+        deviceBufferMicros_ = static_cast<uint64_t>(opened.deviceBufferFrames) * 1000000ull /
+                              static_cast<uint64_t>(opened.deviceRate);
+      }
+    }
     if (!audio_ && !error.empty()) {
       std::fprintf(stderr, "zx81: no sound: %s; the emulator runs on silent\n", error.c_str());
     }
@@ -169,11 +176,25 @@ void SoundOutput::atBlockPoint(TState now, bool audible, uint64_t dueMicros, uin
   audio_->play(heard_.data(), heard_.size());
   uint64_t latency = latencyAfter();
   if (latency > kMostLatencyMicros) {
-    // Never so much that the queue could run dry before the next feed.
+    // Never so much that the queue could run dry before the next feed. Latency this high
+    // is mostly the pacing making good a small delay; halfway down to the aim keeps some
+    // of it for the next one, and steering takes the rest off without a gap.
     const uint64_t queued = audio_->queuedMicroseconds();
     const uint64_t spare = queued > kLeastQueuedMicros ? queued - kLeastQueuedMicros : 0;
-    const uint64_t drop = std::min(latency - kTargetLatencyMicros, spare);
+    const uint64_t drop = std::min(latency - (kTargetLatencyMicros + kMostLatencyMicros) / 2, spare);
     if (drop > 0) audio_->dropMicroseconds(drop);
+    latency = latencyAfter();
+  }
+  // The next feed is due a block after this one and may come up to kLateMicros late
+  // without being a hold-up, and the device runs dry when less than a buffer is left at a
+  // take (the queue's figure counts one buffer already). Late feeds and late ticks that
+  // the pacing took as the new time bring the sound nearer the picture than that faster
+  // than steering makes it good: then a little silence now, rather than the device
+  // running dry at the next small delay and starting again.
+  const uint64_t least = blockMicros + kLateMicros + deviceBufferMicros_;
+  if (latency < least) {
+    const std::vector<int16_t> quiet(static_cast<std::size_t>((least - latency) * kSoundSampleRate / 1000000), 0);
+    audio_->play(quiet.data(), quiet.size());
     latency = latencyAfter();
   }
   audio_->steer(static_cast<int64_t>(latency) - static_cast<int64_t>(kTargetLatencyMicros));

@@ -81,6 +81,7 @@ class SoundOutput {
   SoundRecording recording_;
   std::unique_ptr<AudioOutput> audio_;
   AudioStats stats_;
+  uint64_t deviceBufferMicros_ = 0;  // what the device takes at a time
   uint64_t worstLatency_ = 0;
   uint64_t holdUps_ = 0;
   uint64_t mostLate_ = 0;

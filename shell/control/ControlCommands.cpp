@@ -67,7 +67,7 @@ std::optional<double> secondsArgument(const Json& request, double fallback, std:
 }
 
 uint64_t linesFor(double seconds) {
-  return static_cast<uint64_t>(std::max(1.0, std::ceil(seconds * kScanLinesPerSecond)));
+  return static_cast<uint64_t>(std::max(1.0, std::ceil(seconds * kExactScanLinesPerSecond)));
 }
 
 }  // namespace

@@ -91,13 +91,13 @@ TEST(PngWriter, AFailedWriteSaysSoAndKeepsTheOldFile) {
 }
 
 }  // namespace
-// The pacing tick: 768 scan lines of 64 microseconds each, 15,625 / 768 ticks a second.
-TEST(HostTick, TicksEvery49Point152Milliseconds) {
+// The pacing tick: 768 scan lines of 207 T-states at 3.25 MHz, 48.9157 ms.
+TEST(HostTick, TicksEvery48Point916Milliseconds) {
   EXPECT_EQ(tickAt(0), 0);
-  EXPECT_EQ(tickAt(49'151'999), 0);
-  EXPECT_EQ(tickAt(49'152'000), 1);
-  EXPECT_EQ(tickAt(10'000'000'000ull), 203);  // 203.45 in ten seconds
-  EXPECT_EQ(tickAt(65536ull * 49'152'000 + 5), 0) << "the low 16 bits wrap";
+  EXPECT_EQ(tickAt(48'915'691), 0);
+  EXPECT_EQ(tickAt(48'915'692), 1);
+  EXPECT_EQ(tickAt(10'000'000'000ull), 204);  // 204.43 in ten seconds
+  EXPECT_EQ(tickAt(65536ull * 48'915'692 + 5), 0) << "the low 16 bits wrap";
 }
 
 }  // namespace zx81

@@ -115,13 +115,13 @@ TEST_F(DevicesTest, TheDeviceClockGoesOnThroughResets) {
   RecordingDevice* d = fit();
   runScanLines(100);
   const TState before = m.deviceClock();
-  EXPECT_GE(before, 100u * 208);
+  EXPECT_GE(before, 100u * kScanLineTStates);
   m.resetMachine();
   ASSERT_EQ(d->resets.size(), 2u);  // fitted, then the reset
   EXPECT_GE(d->resets[1], before);
   runScanLines(10);
   m.readPort(0x001F);
-  EXPECT_GE(d->lastRead, before + 10 * 208);
+  EXPECT_GE(d->lastRead, before + 10 * kScanLineTStates);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(DisplayLineTest, ThirtyTwoCharactersAndTheirHaltMakeOneLine) {
   EXPECT_EQ(m.cpu.regs.IFF1, 0);
   // 32 characters and a HALT take 132 T-states; the interrupt waits for the scan line's
   // end and then costs its own 11.
-  EXPECT_EQ(m.cpu.tStateCounter, 208 + 11);
+  EXPECT_EQ(m.cpu.tStateCounter, kScanLineTStates + 11);
   for (int k = 0; k < 32; ++k) expectCell(picturePosition(0, 8 * k), testPattern(k + 20, 2));
   EXPECT_EQ(m.backBuffer[3 * 320 + 31], kBorder);
   EXPECT_EQ(m.backBuffer[3 * 320 + 288], kBorder);
@@ -170,7 +170,7 @@ TEST_F(DisplayLineTest, LongLinesRunOnToTheNextRowAndStopAtTheBufferEnd) {
   const auto runLine = [&] {
     m.cpu.regs.PC = 0xFF00;
     do {
-      if (m.cpu.tStateCounter >= 208) m.finishScanLine();
+      if (m.cpu.tStateCounter >= kScanLineTStates) m.finishScanLine();
       m.cpu.runInstruction();
     } while (m.cpu.regs.PC >= 0x8000);
   };
@@ -178,7 +178,7 @@ TEST_F(DisplayLineTest, LongLinesRunOnToTheNextRowAndStopAtTheBufferEnd) {
   atDisplayLine(0);
   runLine();
   EXPECT_EQ(m.cpu.regs.PC, 0x0000);
-  EXPECT_EQ(m.cpu.tStateCounter + 208 * static_cast<int>(m.state.scanLineCounter), 256 * 4);
+  EXPECT_EQ(m.cpu.tStateCounter + kScanLineTStates * static_cast<int>(m.state.scanLineCounter), 256 * 4);
   EXPECT_EQ(m.state.displayLine, 1u);
   EXPECT_EQ(m.backBuffer[3 * 320 + 288], kInk);  // character 33 on the border
   EXPECT_EQ(m.backBuffer[4 * 320 + 0], kInk);    // character 37 on the next row
@@ -232,9 +232,9 @@ TEST_P(DisplayLineTimeTest, LineEndsAtItsScanLineEndOrLater) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisplayLineTimeTest,
     ::testing::Values(
-        LineTimeCase{"EmptyLineHeld", 0, 0, true, 208 + 11},
-        LineTimeCase{"FullLineHeld", 0, 32, true, 208 + 11},
-        LineTimeCase{"EndsJustBeforeTheScanLineEnd", 75, 32, true, 208 + 11},
+        LineTimeCase{"EmptyLineHeld", 0, 0, true, kScanLineTStates + 11},
+        LineTimeCase{"FullLineHeld", 0, 32, true, kScanLineTStates + 11},
+        LineTimeCase{"EndsJustBeforeTheScanLineEnd", 75, 32, true, kScanLineTStates + 11},
         LineTimeCase{"EndsOnTheScanLineEnd", 76, 32, true, 76 + 33 * 4 + 11},
         LineTimeCase{"RunsPastTheScanLineEnd", 100, 32, true, 100 + 33 * 4 + 11},
         LineTimeCase{"LeavesWithoutTheInterrupt", 0, 32, false, 32 * 4 + 10}),
@@ -248,7 +248,7 @@ TEST_F(DisplayLineTest, ALineThatNeverEndsHandsBackEveryScanLine) {
   EXPECT_EQ(m.state.scanLineCounter, 1000u);
   EXPECT_GE(m.cpu.regs.PC, 0x8000);
   EXPECT_TRUE(m.state.displayLineInProgress);
-  EXPECT_LT(m.cpu.tStateCounter, 208);
+  EXPECT_LT(m.cpu.tStateCounter, kScanLineTStates);
   EXPECT_EQ(m.state.displayLine, 0u);
   expectCell(picturePosition(0, 16), testPattern(3, 0));
 }
@@ -260,7 +260,7 @@ TEST_F(DisplayLineTest, ALoopAboveTheTopNeverEndingHandsBackToo) {
   runScanLines(500);
   EXPECT_EQ(m.state.scanLineCounter, 500u);
   EXPECT_EQ(m.cpu.regs.PC, 0xC000);
-  EXPECT_LT(m.cpu.tStateCounter, 208 + 10);
+  EXPECT_LT(m.cpu.tStateCounter, kScanLineTStates + 10);
 }
 
 // A line that takes longer than a scan line but ends: handed back and continued, it ends
@@ -277,10 +277,10 @@ TEST_F(DisplayLineTest, ALongLineThatEndsIsContinuedWhereItStopped) {
   m.cpu.runInstruction();
   EXPECT_TRUE(m.state.displayLineInProgress);
   EXPECT_GE(m.cpu.regs.PC, 0x8000);
-  EXPECT_GE(m.cpu.tStateCounter, 208);
+  EXPECT_GE(m.cpu.tStateCounter, kScanLineTStates);
   int calls = 1;
   while (m.cpu.regs.PC >= 0x8000 && calls < 100) {
-    if (m.cpu.tStateCounter >= 208) m.finishScanLine();
+    if (m.cpu.tStateCounter >= kScanLineTStates) m.finishScanLine();
     m.cpu.runInstruction();
     ++calls;
   }
@@ -298,7 +298,7 @@ TEST_F(DisplayLineTest, ALongLineThatEndsIsContinuedWhereItStopped) {
   }
   // 30 x (7 + 10) for the loop, EI, two characters and the HALT: 526 T-states, in the
   // third scan line; the interrupt waits for its end (624) and costs 11.
-  EXPECT_EQ(m.cpu.tStateCounter + 208 * static_cast<int>(m.state.scanLineCounter), 3 * 208 + 11);
+  EXPECT_EQ(m.cpu.tStateCounter + kScanLineTStates * static_cast<int>(m.state.scanLineCounter), 3 * kScanLineTStates + 11);
 }
 
 // DI; JP 0x8004 at 0x0000 and character codes everywhere else: every display line runs
@@ -310,8 +310,8 @@ TEST_F(DisplayLineTest, TenSecondsThroughMemoryWithInterruptsOffFetchABoundedNum
   poke(0x0000, {0xF3, 0xC3, 0x04, 0x80});
   m.cpu.regs.PC = 0x0000;
   m.state.frameCounter = 1;  // nothing drawn, as in three frames of four
-  constexpr uint64_t kLines = 10 * 15625;
-  constexpr uint64_t kBound = kLines * 208 / 4;
+  constexpr uint64_t kLines = 10 * (kTStatesPerSecond / kScanLineTStates);
+  constexpr uint64_t kBound = kLines * kScanLineTStates / 4;
   const uint64_t before = m.video.charactersFetched;
   uint64_t lines = 0;
   for (; lines < kLines && m.video.charactersFetched - before <= kBound; ++lines) runScanLines(1);

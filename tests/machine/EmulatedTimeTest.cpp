@@ -11,7 +11,7 @@
 namespace zx81::test {
 namespace {
 
-constexpr double kLinesPerSecond = 15625;
+constexpr double kLinesPerSecond = 3'250'000.0 / kScanLineTStates;
 constexpr uint16_t kFrames = 0x4034;
 constexpr uint16_t kPpc = 0x4007;          // the line the program is running
 constexpr uint16_t kCommandDone = 0x04CC;  // where the ROM goes once a command has ended
@@ -30,8 +30,9 @@ struct TimedMachine {
   uint16_t word(uint16_t address) const {
     return static_cast<uint16_t>(m.cpu.memory.bytes[address] | (m.cpu.memory.bytes[address + 1] << 8));
   }
-  // FRAMES counted down per emulated second over the next few seconds.
-  double framesPerSecond(double seconds = 4) {
+  // FRAMES counted down per emulated second over the next seconds (enough of them that a
+  // frame more or less is within 0.1 a second).
+  double framesPerSecond(double seconds = 20) {
     const auto lines = static_cast<uint64_t>(seconds * kLinesPerSecond);
     uint16_t last = word(kFrames);
     uint64_t counted = 0;
@@ -53,7 +54,7 @@ struct TimedMachine {
     uint64_t started = 0;
     bool running = false;
     for (uint64_t lines = 0; lines < limit; ++lines) {
-      while (m.cpu.tStateCounter < 208) {
+      while (m.cpu.tStateCounter < kScanLineTStates) {
         if (running && m.cpu.regs.PC == kCommandDone) {
           return static_cast<double>(lines - started) / kLinesPerSecond;
         }
@@ -98,8 +99,8 @@ const RateCase kRateCases[] = {
 
 class FrameRateTest : public ::testing::TestWithParam<RateCase> {};
 
-// A frame is 310 scan lines of 208 T-states here (real PAL: 310 of about 207), 50.4 a
-// second, with the text-row trap and without it.
+// A frame is 310 scan lines of 207 T-states, as on a real PAL ZX81: 50.65 a second (measured
+// on the hardware), with the text-row trap and without it.
 TEST_P(FrameRateTest, FramesCountFiftyAnEmulatedSecondWithAndWithoutTheTrap) {
   ZX81_REQUIRE_ROM();
   const RateCase& c = GetParam();
@@ -117,7 +118,7 @@ TEST_P(FrameRateTest, FramesCountFiftyAnEmulatedSecondWithAndWithoutTheTrap) {
     EXPECT_NEAR(rates[trap], 50.0, 1.0) << t.runner->screen();
   }
   EXPECT_NEAR(rates[true], rates[false], 0.01 * rates[false]);
-  EXPECT_NEAR(rates[true], kLinesPerSecond / 310, 0.01 * 50.4);
+  EXPECT_NEAR(rates[true], 50.65, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameRateTest, ::testing::ValuesIn(kRateCases),

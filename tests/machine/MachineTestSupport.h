@@ -63,7 +63,7 @@ class BareMachineTest : public ::testing::Test {
   // The main loop's cadence for a number of scan lines.
   void runScanLines(int count) {
     for (int i = 0; i < count; ++i) {
-      while (m.cpu.tStateCounter < 208) m.cpu.runInstruction();
+      while (m.cpu.tStateCounter < kScanLineTStates) m.cpu.runInstruction();
       m.finishScanLine();
     }
   }

@@ -26,7 +26,7 @@ TEST_P(MarginTrapTest, TakesOneScanLinePerBlankLineAndLeavesTheRegisters) {
   while (r.PC != 0x6002 && steps < 1000) {
     m.cpu.runInstruction();
     ++steps;
-    EXPECT_EQ(m.cpu.tStateCounter, 208) << "every execution ends its scan line";
+    EXPECT_EQ(m.cpu.tStateCounter, kScanLineTStates) << "every execution ends its scan line";
     m.finishScanLine();
   }
   EXPECT_EQ(steps, lines);

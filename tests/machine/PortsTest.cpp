@@ -180,12 +180,12 @@ TEST_P(OutLoopTest, ScanLinesKeepEnding) {
   m.cpu.regs.PC = 0x4000;
   m.cpu.regs.A_ = 0x00;  // 200 short cuts, no real NMI into the empty ROM
   constexpr uint32_t kLines = 200;
-  // A scan line is at most 208 T-states of instructions of 4 or more: a bound that the
+  // A scan line is at most 207 T-states of instructions of 4 or more: a bound that the
   // loop would blow through if every OUT restarted the line.
   long budget = long{kLines} * 60;
   while (m.state.scanLineCounter < kLines && budget-- > 0) {
     m.cpu.runInstruction();
-    if (m.cpu.tStateCounter >= 208) m.finishScanLine();
+    if (m.cpu.tStateCounter >= kScanLineTStates) m.finishScanLine();
   }
   EXPECT_EQ(m.state.scanLineCounter, kLines);
   EXPECT_TRUE(m.state.nmiGeneratorOn);
@@ -216,9 +216,9 @@ using ScanLineTest = BareMachineTest;
 TEST_F(ScanLineTest, OneScanLinePerCallHoweverLargeTheCounter) {
   m.cpu.tStateCounter = 1000;
   m.finishScanLine();
-  EXPECT_EQ(m.cpu.tStateCounter, 792);
+  EXPECT_EQ(m.cpu.tStateCounter, 1000 - kScanLineTStates);
   EXPECT_EQ(m.state.scanLineCounter, 1u);
-  m.cpu.tStateCounter = 208;
+  m.cpu.tStateCounter = kScanLineTStates;
   m.finishScanLine();
   EXPECT_EQ(m.cpu.tStateCounter, 0);
   EXPECT_EQ(m.state.scanLineCounter, 2u);
@@ -232,7 +232,7 @@ TEST_F(ScanLineTest, GeneratorOffChangesNothingButTheCounters) {
   m.finishScanLine();
   EXPECT_EQ(m.cpu.regs.PC, 0x4000);
   EXPECT_EQ(m.cpu.regs.A_, 0xFF);
-  EXPECT_EQ(m.cpu.tStateCounter, 2);
+  EXPECT_EQ(m.cpu.tStateCounter, 210 - kScanLineTStates);
 }
 
 TEST_F(ScanLineTest, ShortCutStandsForTheNmiUntilAPrimeOverflows) {
@@ -242,7 +242,7 @@ TEST_F(ScanLineTest, ShortCutStandsForTheNmiUntilAPrimeOverflows) {
   m.cpu.regs.PC = 0x4000;
   m.cpu.regs.SP = 0x7000;
   mem(0x4000) = 0x76;  // halted
-  m.cpu.tStateCounter = 208;
+  m.cpu.tStateCounter = kScanLineTStates;
   m.finishScanLine();
   EXPECT_EQ(m.cpu.regs.A_, 0xFF);
   EXPECT_EQ(m.cpu.regs.F_, 0x42);
@@ -250,7 +250,7 @@ TEST_F(ScanLineTest, ShortCutStandsForTheNmiUntilAPrimeOverflows) {
   EXPECT_EQ(m.cpu.regs.SP, 0x7000);  // nothing pushed
   EXPECT_EQ(m.cpu.tStateCounter, 58);
 
-  m.cpu.tStateCounter = 208;
+  m.cpu.tStateCounter = kScanLineTStates;
   m.finishScanLine();
   EXPECT_EQ(m.cpu.regs.PC, 0x0066);
   EXPECT_EQ(m.cpu.regs.SP, 0x6FFE);
@@ -260,12 +260,16 @@ TEST_F(ScanLineTest, ShortCutStandsForTheNmiUntilAPrimeOverflows) {
   EXPECT_EQ(m.state.scanLineCounter, 2u);
 }
 
-TEST_F(ScanLineTest, MainLoopCadenceEndsOneLinePer208TStates) {
-  // NOPs everywhere: 52 per scan line.
+TEST_F(ScanLineTest, MainLoopCadenceEndsOneLinePer207TStates) {
+  // NOPs everywhere: 51.75 per scan line, so 207 in four lines, and each line's last NOP
+  // carries its excess into the next.
   m.cpu.regs.PC = 0x4000;
-  runScanLines(10);
-  EXPECT_EQ(m.state.scanLineCounter, 10u);
-  EXPECT_EQ(m.cpu.regs.PC, 0x4000 + 520);
+  runScanLines(1);
+  EXPECT_EQ(m.cpu.regs.PC, 0x4000 + 52);
+  EXPECT_EQ(m.cpu.tStateCounter, 1);
+  runScanLines(3);
+  EXPECT_EQ(m.state.scanLineCounter, 4u);
+  EXPECT_EQ(m.cpu.regs.PC, 0x4000 + 207);
   EXPECT_EQ(m.cpu.tStateCounter, 0);
 }
 

@@ -207,7 +207,7 @@ TEST_F(RomTest, DignutLoadsThroughTheArgumentAndRuns) {
 }
 
 TEST_F(RomTest, TenEmulatedSecondsWithoutAnIllegalInstruction) {
-  EXPECT_NO_THROW(runner->runScanLines(156250));
+  EXPECT_NO_THROW(runner->runScanLines(10 * kTStatesPerSecond / kScanLineTStates));
   EXPECT_EQ(word(0x4004), 0x8000);
   EXPECT_GE(runner->hooks.framesPresented, 100u);
   EXPECT_EQ(runner->screenText()[23], "k");

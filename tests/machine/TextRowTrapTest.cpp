@@ -53,7 +53,7 @@ TEST_F(TextRowTrapTest, DrawsAWholeRowAndEntersTheInterrupt) {
   EXPECT_EQ(r.refreshCounter, 0x11);
   // Eight lines of a scan line each (the first, EI, JP (HL) and one fetch, held to its
   // scan line's end), then the interrupt.
-  EXPECT_EQ(m.cpu.tStateCounter, 8 * 208 + 11);
+  EXPECT_EQ(m.cpu.tStateCounter, 8 * kScanLineTStates + 11);
   EXPECT_EQ(m.state.displayLine, 8u);
   EXPECT_EQ(m.video.linePosition, kPictureOrigin + 8 * 320);
   EXPECT_EQ(m.state.lineCounter, 6);
@@ -97,7 +97,7 @@ TEST_F(TextRowTrapTest, ModeTwoInterruptTakesItsVector) {
   mem(0x1F00) = 0x12;
   m.drawTextRow();
   EXPECT_EQ(m.cpu.regs.PC, 0x1234);
-  EXPECT_EQ(m.cpu.tStateCounter, 8 * 208);
+  EXPECT_EQ(m.cpu.tStateCounter, 8 * kScanLineTStates);
 }
 
 TEST_F(TextRowTrapTest, UndrawnFramesMoveTheSameWithoutDrawing) {
@@ -169,7 +169,7 @@ TEST_F(TextRowTrapTest, TheRomsPatchReachesTheTrapThroughTheEdTable) {
   m.cpu.runInstruction();
   EXPECT_EQ(m.cpu.regs.PC, 0x0038);
   EXPECT_EQ(m.cpu.regs.refreshCounter, 2);  // ED and FD fetched
-  EXPECT_EQ(m.cpu.tStateCounter, 8 * 208 + 11);
+  EXPECT_EQ(m.cpu.tStateCounter, 8 * kScanLineTStates + 11);
   EXPECT_EQ(m.state.displayLine, 8u);
 }
 
@@ -215,19 +215,19 @@ TEST_P(TextRowTimeTest, RowsTakeTheTimeOfTheirLinesRunOneByOne) {
   // The emulated time whenever a row's last interrupt has been through DEC C and JP NZ.
   // (The trap charges its row at once; the main loop ends those scan lines one per step.)
   std::vector<uint64_t> rowEnds;
-  const auto now = [&] { return lines * 208 + static_cast<uint64_t>(m.cpu.tStateCounter); };
+  const auto now = [&] { return lines * kScanLineTStates + static_cast<uint64_t>(m.cpu.tStateCounter); };
   while (r.PC != 0x5000 && lines < 1000) {
     m.cpu.runInstruction();
     if (r.PC == 0x003C) rowEnds.push_back(now());
-    if (m.cpu.tStateCounter >= 208) {
+    if (m.cpu.tStateCounter >= kScanLineTStates) {
       m.finishScanLine();
       ++lines;
     }
   }
   // Every line ends at its scan line's end; the loop's exit (the interrupt, DEC C, JP NZ,
   // POP HL, DEC B and RET Z: 50 T-states) follows the last.
-  EXPECT_EQ(now(), 24u * 208 + 50);
-  EXPECT_EQ(rowEnds, (std::vector<uint64_t>{8 * 208 + 25, 16 * 208 + 25, 24 * 208 + 25}));
+  EXPECT_EQ(now(), 24u * kScanLineTStates + 50);
+  EXPECT_EQ(rowEnds, (std::vector<uint64_t>{8 * kScanLineTStates + 25, 16 * kScanLineTStates + 25, 24 * kScanLineTStates + 25}));
   EXPECT_EQ(m.state.displayLine, 24u);
   EXPECT_EQ(m.state.lineCounter, 0);
   EXPECT_EQ(r.B, 0);

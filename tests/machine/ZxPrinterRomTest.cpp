@@ -201,7 +201,7 @@ TEST(ZxPrinterTiming, FastAndSlowModesPrintTheSamePaperInTheSameTime) {
                 static_cast<unsigned long long>(slow.runTStates[i]));
     EXPECT_GT(fast.runTStates[i], 6 * kPass + kSlowPass + kSlowPass * 2 / 3);
     EXPECT_LT(fast.runTStates[i], 7 * kPass + 2 * kSlowPass);
-    EXPECT_NEAR(static_cast<double>(slow.runTStates[i]), static_cast<double>(fast.runTStates[i]), 2 * 208);
+    EXPECT_NEAR(static_cast<double>(slow.runTStates[i]), static_cast<double>(fast.runTStates[i]), 2 * kScanLineTStates);
   }
 }
 

@@ -52,7 +52,7 @@ TEST(CommandLine, EveryOptionReachesItsField) {
   EXPECT_TRUE(p.options.autoload);
   EXPECT_TRUE(p.options.emulator.cursorJoystick);
   EXPECT_EQ(p.options.emulator.ramKilobytes, 2);
-  EXPECT_EQ(p.options.emulator.runForLines, 39063u);  // 2.5 * 15,625, rounded up
+  EXPECT_EQ(p.options.emulator.runForLines, 39252u);  // 2.5 * 3,250,000 / 207, rounded up
   EXPECT_EQ(p.options.emulator.screenshotPath, "s.png");
   ASSERT_TRUE(p.options.typed.has_value());
   EXPECT_EQ(p.options.typed->size(), 2u);

@@ -53,9 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {keys({scan::Backspace}), keys({scan::Escape}), keys({kShift})}},
         ParseCase{"{ctrl+alt+5}", {keys({scan::Ctrl, scan::Alt, scan::Digit5})}},
         ParseCase{"{shift+b}", {keys({kShift, scan::B})}},
-        ParseCase{"{wait 2}", {wait(31250)}}, ParseCase{"{wait 0.5}", {wait(7813)}},
-        ParseCase{"{WAIT 0}", {wait(0)}}, ParseCase{"{wait .5}", {wait(7813)}},
-        ParseCase{"{wait 2e-1}", {wait(3125)}}, ParseCase{"{wait 3.}", {wait(46875)}},
+        ParseCase{"{wait 2}", {wait(31401)}}, ParseCase{"{wait 0.5}", {wait(7850)}},
+        ParseCase{"{WAIT 0}", {wait(0)}}, ParseCase{"{wait .5}", {wait(7850)}},
+        ParseCase{"{wait 2e-1}", {wait(3140)}}, ParseCase{"{wait 3.}", {wait(47101)}},
         ParseCase{"p2+2\\n", {keys({scan::P}), keys({scan::Digit2}), keys({kShift, scan::Equals}),
                               keys({scan::Digit2}), keys({scan::Enter})}},
         ParseCase{"\xC2\xA3", {keys({kShift, scan::Space})}},  // £ is SHIFT SPACE
@@ -181,10 +181,10 @@ TEST(KeyScriptTiming, WaitsAddEmulatedSecondsBeforeTheNextKey) {
   ASSERT_EQ(t.size(), 4u);
   EXPECT_EQ(t[0].line, 256u);
   EXPECT_EQ(t[1].line, 512u);
-  // 256 release + 15,625 waited = 15,881: the first point at or after 512 + 15,881.
+  // 256 release + 15,700 waited = 15,956: the first point at or after 512 + 15,956.
   EXPECT_EQ(t[2].line, 16640u);
   EXPECT_EQ(t[3].line, 16896u);
-  // The closing wait keeps the script going 7,813 lines after the last release: it ends
+  // The closing wait keeps the script going 7,850 lines after the last release: it ends
   // at the point 24,832, one after the last one recorded.
   EXPECT_FALSE(script.finished());
   KeyStateTable table{};

@@ -80,7 +80,7 @@ TEST_F(ShellTest, ALineIsFiftyTwoNopsAndTheExcessCarriesOver) {
   const uint32_t lines = state().scanLineCounter;
   emulator->runScanLine();
   EXPECT_EQ(machine().cpu.regs.PC, 0x1000 + 52);
-  EXPECT_EQ(machine().cpu.tStateCounter, 0);
+  EXPECT_EQ(machine().cpu.tStateCounter, 52 * 4 - kScanLineTStates);
   EXPECT_EQ(state().scanLineCounter, lines + 1);
 }
 
@@ -94,7 +94,7 @@ TEST_F(ShellTest, AnInstructionLeavingTheCounterFarAbove208EndsExactlyOneLine) {
     const uint32_t lines = state().scanLineCounter;
     emulator->runScanLine();
     EXPECT_EQ(machine().cpu.regs.PC, 0x1001) << "one NOP";
-    EXPECT_EQ(machine().cpu.tStateCounter, 1000 + 4 - 208);
+    EXPECT_EQ(machine().cpu.tStateCounter, 1000 + 4 - kScanLineTStates);
     EXPECT_EQ(state().scanLineCounter, lines + 1);
     emulator->runScanLine();
     EXPECT_EQ(machine().cpu.regs.PC, 0x1002);

@@ -7,24 +7,25 @@
 namespace zx81::testing {
 namespace {
 
-TEST(FramePacing, AFrameIsDueSixtyFourMicrosecondsAScanLineAfterTheTick) {
+// 207 T-states at 3.25 MHz: 828 / 13 microseconds a scan line.
+TEST(FramePacing, AFrameIsDue207TStatesAScanLineAfterTheTick) {
   FramePacing pacing;
   EXPECT_EQ(pacing.dueTime(100), 0u) << "no tick seen yet";
   pacing.tickSeen(1'000'000, 5000);
   EXPECT_EQ(pacing.dueTime(5000), 1'000'000u);
-  EXPECT_EQ(pacing.dueTime(5310), 1'000'000u + 310 * 64);
-  EXPECT_EQ(pacing.dueTime(5768), 1'000'000u + 768 * 64);
+  EXPECT_EQ(pacing.dueTime(5310), 1'000'000u + 310 * 828 / 13);
+  EXPECT_EQ(pacing.dueTime(5768), 1'000'000u + 768 * 828 / 13);
   EXPECT_EQ(pacing.dueTime(5769), 0u) << "beyond one pacing step: the tick is stale";
   EXPECT_EQ(pacing.dueTime(10), 0u) << "before the tick: a reset";
   pacing.tickSeen(50, 0xFFFFFF00u);
-  EXPECT_EQ(pacing.dueTime(0x10), 50u + 0x110 * 64) << "across the counter's wrap";
+  EXPECT_EQ(pacing.dueTime(0x10), 50u + 0x110 * 828 / 13) << "across the counter's wrap";
 }
 
 class PacedFramesTest : public ShellTest {
  protected:
   static std::string rom() { return zx81::test::sharedRomPath(); }
   void run(double seconds) {
-    for (uint64_t lines = 0; lines < static_cast<uint64_t>(seconds * 15625); lines += 256) {
+    for (uint64_t lines = 0; lines < static_cast<uint64_t>(seconds * (kTStatesPerSecond / kScanLineTStates)); lines += 256) {
       for (int i = 0; i < 256; ++i) emulator->runScanLine();
       emulator->atBlockPoint();
     }

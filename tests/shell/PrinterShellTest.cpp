@@ -34,7 +34,7 @@ TEST(PrinterShell, TheTitleSaysPrintingWhileTheMotorRunsAndF4TearsOffTheSheet) {
   Emulator emulator(host, options, &script);
   emulator.startUp();
   const auto runSeconds = [&](double seconds) {
-    for (uint64_t line = 0; line < static_cast<uint64_t>(seconds * 15625); ++line) {
+    for (uint64_t line = 0; line < static_cast<uint64_t>(seconds * (kTStatesPerSecond / kScanLineTStates)); ++line) {
       emulator.runScanLine();
       if ((emulator.machine().state.scanLineCounter & 255) == 0) {
         host.clock += 1000000;  // a host second a block: every write is due

@@ -22,8 +22,8 @@ namespace zx81::testing {
 namespace {
 
 constexpr uint16_t kFrames = 0x4034;
-constexpr uint64_t kBlocksPerSecond = 15625 / 256;
-constexpr double kFramesPerSecond = 15625.0 / 310;
+constexpr uint64_t kBlocksPerSecond = (kTStatesPerSecond / kScanLineTStates) / 256;
+constexpr double kFramesPerSecond = (3250000.0 / kScanLineTStates) / 310;
 
 uint16_t framesOf(const Zx81Machine& m) {
   return static_cast<uint16_t>(m.cpu.memory.bytes[kFrames] | (m.cpu.memory.bytes[kFrames + 1] << 8));

@@ -1,6 +1,7 @@
 // Snapshots from the command line: written at the end of a run, started from, refused
 // with exit code 2 when they cannot be used, and the snapshot's machine over --ram/--cpu.
 
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,8 +18,14 @@ namespace {
 // 5 LET A=0 / 10 LET A=A+1 / 20 SCROLL / 30 PRINT A / 40 GOTO 10, RUN.
 const std::string kCounter = "5la=0\\n10la=a+1\\n20b\\n30pa\\n40g10\\nr\\n";
 
-// Whole 256-line blocks, so that two legs end where one run of their sum ends.
-std::string blocks(int n) { return std::to_string(n * 256.0 / 15625.0); }
+// Whole 256-line blocks, so that two legs end where one run of their sum ends: half a line
+// short of them, which --run-for rounds up to the line.
+std::string blocks(int n) {
+  std::ostringstream seconds;
+  seconds.precision(12);
+  seconds << (n * 256.0 - 0.5) / (3250000.0 / 207);
+  return seconds.str();
+}
 
 std::string romArgument() { return "--headless --rom " + quote(sharedRom()) + " "; }
 

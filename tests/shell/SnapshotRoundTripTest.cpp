@@ -23,7 +23,7 @@
 namespace zx81::testing {
 namespace {
 
-constexpr uint64_t kBlocksPerSecond = 15625 / 256;  // 61 blocks: 0.999 s
+constexpr uint64_t kBlocksPerSecond = (kTStatesPerSecond / kScanLineTStates) / 256;  // 61 blocks: 0.999 s
 constexpr uint16_t kFrames = 0x4034;
 
 struct Leg {

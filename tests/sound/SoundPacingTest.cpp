@@ -119,8 +119,10 @@ struct PacedRun {
 // for its due time, each pacing step of three blocks for the tick to change. A hold-up
 // stops the loop just before a block point, or in the wait for the tick.
 // jitterMicros: a busy host's small delays, shorter than a hold-up: one block point in
-// five and one tick wait in three end that much late.
-PacedRun runPaced(const std::vector<HoldUp>& holdUps, double jitterMicros = 0) {
+// five and one tick wait in three end that much late, the first after blockPhase block
+// points and stepPhase pacing steps.
+PacedRun runPaced(const std::vector<HoldUp>& holdUps, double jitterMicros = 0, int blockPhase = 0,
+                  int stepPhase = 0) {
   test::MachineRunner runner;
   DeviceOptions options;
   options.sound = SoundBoards{false, false, true, false};
@@ -149,7 +151,7 @@ PacedRun runPaced(const std::vector<HoldUp>& holdUps, double jitterMicros = 0) {
   std::size_t nextHoldUp = 0;
   uint64_t blockPoints = 0;
   uint64_t steps = 0;
-  const uint32_t lines = 10 * 15625;
+  const uint32_t lines = 10 * (kTStatesPerSecond / kScanLineTStates);
   for (uint32_t n = 1; n <= lines; ++n) {
     runner.runScanLines(1);
     now += kComputePerLine;
@@ -165,12 +167,12 @@ PacedRun runPaced(const std::vector<HoldUp>& holdUps, double jitterMicros = 0) {
              now >= start + holdUps[nextHoldUp].atSecond * 1e6;
     };
     if (holdUpDue(false)) now += holdUps[nextHoldUp++].micros;
-    if (++blockPoints % 5 == 0) now += jitterMicros;
+    if ((++blockPoints + static_cast<uint64_t>(blockPhase)) % 5 == 0) now += jitterMicros;
     runner.machine.catchUpDevices();
     host.device->advance();
     const uint64_t due = pacing.dueTime(line);
     sound.atBlockPoint(runner.machine.deviceClock(), true, due, static_cast<uint64_t>(now));
-    if (n > lines - 15625 && due != 0) {
+    if (n > lines - (kTStatesPerSecond / kScanLineTStates) && due != 0) {
       latencySum += now + static_cast<double>(host.device->queuedMicroseconds()) - static_cast<double>(due);
       ++latencyCount;
     }
@@ -178,7 +180,7 @@ PacedRun runPaced(const std::vector<HoldUp>& holdUps, double jitterMicros = 0) {
       pacingCounter += kSpeedPaced;
       if (static_cast<uint64_t>(now / tick) == lastTick) now = static_cast<double>(lastTick + 1) * tick + kWakeUp;
       if (holdUpDue(true)) now += holdUps[nextHoldUp++].micros;
-      if (++steps % 3 == 0) now += jitterMicros;
+      if ((++steps + static_cast<uint64_t>(stepPhase)) % 3 == 0) now += jitterMicros;
       const auto seen = static_cast<uint64_t>(now / tick);
       sound.tickSeen(microsecondsAfterTick(static_cast<uint16_t>(seen), static_cast<uint16_t>(lastTick),
                                            static_cast<uint64_t>(now)));
@@ -217,6 +219,19 @@ TEST(SoundPacing, SmallDelaysOfABusyHostNeverAddUpToAGap) {
     SCOPED_TRACE(testing::Message() << jitter / 1000 << " ms");
     EXPECT_EQ(run.underruns, 0u);
     EXPECT_LE(run.worstLatency, 60000u);
+  }
+}
+
+TEST(SoundPacing, SmallDelaysNeverAddUpToAGapWhereverTheyFallAgainstTheFrames) {
+  // Which feeds the delays hit, against the frames, the pacing steps and the ROM's switch
+  // from FAST to SLOW, decides how they add up: every way the pattern can fall.
+  for (int blockPhase = 0; blockPhase < 5; ++blockPhase) {
+    for (int stepPhase = 0; stepPhase < 3; ++stepPhase) {
+      const PacedRun run = runPaced({}, 14000, blockPhase, stepPhase);
+      SCOPED_TRACE(testing::Message() << "block points " << blockPhase << ", steps " << stepPhase);
+      EXPECT_EQ(run.underruns, 0u);
+      EXPECT_LE(run.worstLatency, 60000u);
+    }
   }
 }
 

@@ -86,7 +86,7 @@ TEST(SoundProcess, TenEmulatedSecondsRecordedHeadlessAreTenSecondsAndTheSameEach
     // 10 s, and the rest of the last 256-line block the run ends at.
     EXPECT_NEAR(static_cast<double>(contents.samples.size()) / 44100, 10.0, 0.02);
     // The sync signal of the ROM's own picture.
-    const double frameRate = 3250000.0 / (310 * 208);
+    const double frameRate = 3250000.0 / (310 * kScanLineTStates);
     EXPECT_NEAR(zx81::test::measuredFrequency(contents.samples, 44100, 44100, 441000), frameRate, 0.01 * frameRate);
   }
   EXPECT_FALSE(first.empty());
@@ -109,7 +109,7 @@ TEST(SoundProcess, ARunFromASnapshotRecordsOnlyItsOwnSeconds) {
   ASSERT_TRUE(contents.ok);
   EXPECT_NEAR(static_cast<double>(contents.samples.size()) / 44100, 2.0, 0.02);
   // The ROM's picture buzzes from the first second on.
-  const double frameRate = 3250000.0 / (310 * 208);
+  const double frameRate = 3250000.0 / (310 * kScanLineTStates);
   EXPECT_NEAR(zx81::test::measuredFrequency(contents.samples, 44100, 0, 44100), frameRate, 0.01 * frameRate);
 }
 

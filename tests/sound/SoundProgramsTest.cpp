@@ -61,7 +61,7 @@ struct SoundRun {
       m.mirrorFittedRam();
       m.cpu.regs.PC = address;
     }
-    const auto blocks = static_cast<uint64_t>(seconds * 15625 / 256) + 1;
+    const auto blocks = static_cast<uint64_t>(seconds * (kTStatesPerSecond / kScanLineTStates) / 256) + 1;
     for (uint64_t b = 0; b < blocks; ++b) {
       runner.runScanLines(256);
       m.catchUpDevices();
@@ -179,8 +179,8 @@ TEST(SoundPrograms, TheSyncSignalOfTheRomsOwnPictureIsA50HzBuzz) {
   Zx81Machine& m = run.runner.machine;
   const std::vector<uint8_t> nothing{m.cpu.memory.bytes[m.cpu.regs.PC]};
   const auto s = run.play(nothing, m.cpu.regs.PC, 2.0);
-  // A frame of 310 scan lines of 208 T-states.
-  const double frameRate = 3250000.0 / (310 * 208);
+  // A frame of 310 scan lines of 207 T-states.
+  const double frameRate = 3250000.0 / (310 * kScanLineTStates);
   EXPECT_NEAR(measuredFrequency(s, kRate, 0, 88200), frameRate, frameRate * 0.005);
 }
 

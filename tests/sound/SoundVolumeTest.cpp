@@ -11,6 +11,7 @@
 
 #include "host/AudioOutput.h"
 #include "host/HeadlessHost.h"
+#include "shell/FramePacing.h"
 #include "shell/SoundOutput.h"
 #include "support/MachineRunner.h"
 #include "support/ProcessTempDir.h"
@@ -60,10 +61,11 @@ int loudestHeard(int volume, bool muted) {
   sound.muted = muted;
   sound.start(runner.machine, host, "");
   uint64_t now = 1000000;
-  for (int block = 0; block < 3 * 15625 / 256; ++block) {
+  // Three seconds of blocks of 256 lines, each due its own time later.
+  for (uint32_t block = 0; block < 3 * (kTStatesPerSecond / kScanLineTStates) / 256; ++block) {
     runner.runScanLines(256);
     runner.machine.catchUpDevices();
-    now += 256 * 64;
+    now += 256 * FramePacing::kLineMicrosecondsTimes13 / 13;
     sound.atBlockPoint(runner.machine.deviceClock(), true, now, now);
   }
   return host.loudest;

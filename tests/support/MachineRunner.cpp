@@ -39,7 +39,7 @@ void MachineRunner::reset() {
 
 void MachineRunner::runScanLines(uint64_t count) {
   for (uint64_t i = 0; i < count; ++i) {
-    while (machine.cpu.tStateCounter < 208) machine.runInstruction();  // in machine.cpuMode
+    while (machine.cpu.tStateCounter < kScanLineTStates) machine.runInstruction();  // in machine.cpuMode
     machine.finishScanLine();
     if (machine.state.scanLineCounter % 256 == 0) {
       // The main loop's block point: the devices brought up to date, the keys taken in.

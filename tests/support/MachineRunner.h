@@ -1,7 +1,7 @@
 #pragma once
 
 // Runs a Zx81Machine with the ROM the way the main loop does (instructions until the
-// T-state counter reaches 208, the scan-line end, the keyboard rebuilt every 256 lines),
+// T-state counter reaches a scan line's 207, the scan-line end, the keyboard rebuilt every 256 lines),
 // and types on its keyboard through PC scan codes held for whole frames.
 
 #include <cstdint>

@@ -73,7 +73,7 @@ class TapeLoading : public ::testing::Test {
     runner->press(scan::Enter);
     for (uint64_t line = 0; line < maxLines; ++line) {
       if (line == test::kKeyHoldLines) runner->release(scan::Enter);
-      while (m.cpu.tStateCounter < 208) {
+      while (m.cpu.tStateCounter < kScanLineTStates) {
         m.cpu.runInstruction();
         for (uint16_t pc : pcs) {
           if (m.cpu.regs.PC == pc) {
@@ -91,7 +91,7 @@ class TapeLoading : public ::testing::Test {
   // The trap's return into the ROM after a LOAD at once, and the ROM's own LOAD finishing.
   static constexpr uint16_t kAfterTrap = 0x03A6;
   static constexpr uint16_t kRomLoadDone = 0x0206;
-  static constexpr uint64_t kLinesPerSecond = 15625;
+  static constexpr uint64_t kLinesPerSecond = (kTStatesPerSecond / kScanLineTStates);
 
   std::string problems() const {
     std::string all;

@@ -145,7 +145,7 @@ TEST_F(SnapshotWindow, ThreeF7PressesGoBackAboutFifteenSeconds) {
     runFor(emulator, 0.05);
   }
   const uint16_t after = framesOf(emulator.machine());
-  const double seconds = (static_cast<uint16_t>(after - before) & 0x7FFF) / (15625.0 / 310);
+  const double seconds = (static_cast<uint16_t>(after - before) & 0x7FFF) / ((3250000.0 / kScanLineTStates) / 310);
   std::printf("three F7 presses went back %.2f emulated seconds (FRAMES %u -> %u)\n", seconds, before, after);
   EXPECT_GE(seconds, 14.5);
   EXPECT_LE(seconds, 18.5);
