@@ -118,7 +118,10 @@ TEST_P(EndingSignal, EndsAHeadlessRunWithEveryOutputWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& info) {
+                           // sigabbrev_np is glibc's own; the web build's libc has none.
+                           return std::string(info.param == SIGINT ? "INT" : info.param == SIGTERM ? "TERM" : "HUP");
+                         });
 
 TEST(EndingSignals, ASecondSignalEndsAtOnceWithTheOldFilesIntact) {
   ZX81_REQUIRE_ROM();

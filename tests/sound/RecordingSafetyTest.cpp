@@ -116,7 +116,18 @@ TEST(RecordingSafety, WithNoSoundBoardARecordingIsRefusedAtStart) {
 
 // Noise changes level at nearly every sample, the most a recording can take: a long run of
 // it keeps the same small memory, and all of it is in the file.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZX81_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZX81_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST(RecordingSafety, FourEmulatedMinutesOfNoiseTakeNoMoreMemoryThanAFewSeconds) {
+#ifdef ZX81_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer's shadow memory and quarantine dwarf the figures";
+#endif
   const fs::path dir = emptyDir("recording-noise");
   const std::string snap = (dir / "noise.z81snap").string();
   writeNoiseSnapshot(snap);
