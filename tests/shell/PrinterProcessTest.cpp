@@ -14,13 +14,6 @@
 namespace zx81::testing {
 namespace {
 
-fs::path emptyDir(const std::string& name) {
-  const fs::path dir = fs::path(zx81::test::processTempDir()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 std::vector<std::string> filesIn(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());

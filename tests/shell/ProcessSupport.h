@@ -78,6 +78,14 @@ inline std::string tempPath(const std::string& name) {
   return (dir / name).string();
 }
 
+// A folder of the process's own, emptied, for a test's files.
+inline fs::path emptyDir(const std::string& name) {
+  const fs::path dir = fs::path(zx81::test::processTempDir()) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
 inline std::string sharedRom() { return zx81::test::sharedRomPath(); }
 
 // The screenshot as ZX81 text: black pixels are ink, the character set comes from the ROM

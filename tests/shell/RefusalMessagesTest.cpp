@@ -17,13 +17,6 @@
 namespace zx81::testing {
 namespace {
 
-fs::path emptyDir(const std::string& name) {
-  const fs::path dir = fs::path(zx81::test::processTempDir()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 std::vector<uint8_t> readBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};

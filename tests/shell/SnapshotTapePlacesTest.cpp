@@ -10,13 +10,6 @@
 namespace zx81::testing {
 namespace {
 
-fs::path emptyDir(const std::string& name) {
-  const fs::path dir = fs::path(zx81::test::processTempDir()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 TEST(SnapshotTapePlaces, ATapeOutsideTheTwoDirectoriesIsNotOpened) {
   ZX81_REQUIRE_ROM();
   const fs::path dir = emptyDir("snapshot-tape-places");

@@ -32,13 +32,6 @@ std::vector<std::string> namesIn(const fs::path& dir) {
   return names;
 }
 
-fs::path emptyDir(const std::string& name) {
-  const fs::path dir = fs::path(zx81::test::processTempDir()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 void writeText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
 // A snapshot of a machine with the ZonX board playing noise at full level (no ROM needed:
