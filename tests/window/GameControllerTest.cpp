@@ -396,5 +396,36 @@ TEST(ControllerMenu, WithoutAJoystickAControllerOpensDrivesAndClosesTheMenuAndNo
   host.setTextMode();
 }
 
+TEST(ControllerMenu, WithAKempstonJoystickBClosesTheMenuAndItsFireNeverReachesTheMachine) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+  SteppedSdlHost host;
+  host.setGraphicsMode();
+  EmulatorOptions options;
+  options.romPath = "/nonexistent/zx81-test-no-rom";
+  options.devices.kempstonJoystick = true;
+  Emulator emulator(host, options);
+  emulator.startUp();
+  VirtualController pad;
+  ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+  runLines(emulator, host, 512);
+  // Start's release opens it; B at the top closes it, and the menu waits for B's release
+  // (the last step) before the machine goes on.
+  host.steps.push_back([&pad] { pad.button(SDL_CONTROLLER_BUTTON_START, false); });
+  host.steps.push_back([&pad] { pad.button(SDL_CONTROLLER_BUTTON_B, true); });
+  host.steps.push_back([&pad] { pad.button(SDL_CONTROLLER_BUTTON_B, false); });
+  pad.button(SDL_CONTROLLER_BUTTON_START, true);
+  runLines(emulator, host, 512);
+  EXPECT_TRUE(host.steps.empty()) << "B's release was waited for in the menu";
+  EXPECT_EQ(emulator.machine().readPort(0x001F), 0x00);
+  // The joystick is the machine's again.
+  pad.button(SDL_CONTROLLER_BUTTON_A, true);
+  runLines(emulator, host, 512);
+  EXPECT_EQ(emulator.machine().readPort(0x001F), kFire);
+  pad.unplug();
+  host.setTextMode();
+}
+
 }  // namespace
 }  // namespace zx81
