@@ -1,6 +1,6 @@
 // Hot keys beyond the machine's own: F3 (speed, for keyboards without a keypad), F4 (the
-// printer's paper), F9 (the menu, or a controller's Start), F11 (fullscreen), F12 (screenshot file) and Pause. Each acts on its
-// key's release.
+// printer's paper), F9 (the menu, or a controller's Start), F11 (fullscreen), F12
+// (screenshot file) and Pause. Each acts on its key's release.
 
 #include <cstdio>
 #include <ctime>
