@@ -1,5 +1,6 @@
 #include "shell/KeyLatch.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zx81 {
@@ -20,16 +21,23 @@ void KeyLatch::step(Host& host, const Zx81Machine& machine, uint32_t lines) {
   now_ += lines;
   std::deque<KeyChange>& queue = host.keyQueue;
   // Hot keys and the other keys the ZX81 has not pass at once, ahead of any ZX81 key that
-  // waits for the machine.
+  // waits for the machine; but one change of a key a step, so that a tap quicker than a
+  // block (press and release fetched together) is still seen down once.
+  std::vector<uint8_t> changed;
   for (auto it = queue.begin(); it != queue.end();) {
-    if (machine.halfRowsPressedBy({it->code}) == 0) {
-      host.keyStates[it->code & 0x7F] = it->down ? 0x80 : 0;
+    const uint8_t code = it->code & 0x7F;
+    if (machine.halfRowsPressedBy({it->code}) == 0 &&
+        std::find(changed.begin(), changed.end(), code) == changed.end()) {
+      host.keyStates[code] = it->down ? 0x80 : 0;
+      changed.push_back(code);
       it = queue.erase(it);
     } else {
       ++it;
     }
   }
   if (queue.empty() || !mayApply(machine)) return;
+  // A hot key's second change waits for the next step, as do the keys behind it.
+  if (machine.halfRowsPressedBy({queue.front().code}) == 0) return;
   // As --type does: a key goes down only while the ROM listens (or a program, or the ROM's
   // LOAD with its BREAK, reads the keys itself); pressed while the ROM is busy it would be
   // let go unread after two scans.
