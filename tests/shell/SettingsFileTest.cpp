@@ -160,6 +160,11 @@ TEST(SettingsFile, SavingChangesTheLinesOfItsKeysKeepsTheRestAndAddsNewOnes) {
             "# my ZX81\nram = 32  # the usual\n\nscale = 4\ntv = ntsc\n");
 }
 
+TEST(SettingsFile, AKeySavedEmptyLosesEveryLineOfItAndIsNotAdded) {
+  const std::string text = "machine = ts1500  # mine\nram = 16\nmachine = zx81\n";
+  EXPECT_EQ(updatedSettingsText(text, {{"machine", ""}, {"ram", "32"}, {"tv", ""}}), "ram = 32\n");
+}
+
 TEST(SettingsFile, SaveWritesThroughARenameAndReadsBack) {
   const std::string directory = test::processTempDir() + "settings-save/zx81";
   fs::remove_all(directory);
