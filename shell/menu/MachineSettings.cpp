@@ -8,6 +8,7 @@
 #include "machine/Zx81Machine.h"
 #include "machine/devices/Chr128Board.h"
 #include "machine/devices/KempstonJoystick.h"
+#include "machine/devices/QuicksilvaCharacterBoard.h"
 #include "machine/devices/chroma81/Chroma81.h"
 #include "machine/devices/printer/ZxPrinter.h"
 #include "machine/devices/sound/AyBoard.h"
@@ -40,7 +41,9 @@ MachineSettings machineSettingsOf(const Zx81Machine& machine) {
   s.ramKilobytes = machine.ramKilobytes();
   s.cpu = machine.cpuMode;
   s.tv = machine.tvStandard;
-  s.characterBoard = devices.find<Chr128Board>() != nullptr ? CharacterBoard::Chr128 : CharacterBoard::None;
+  s.characterBoard = devices.find<Chr128Board>() != nullptr                ? CharacterBoard::Chr128
+                     : devices.find<QuicksilvaCharacterBoard>() != nullptr ? CharacterBoard::Quicksilva
+                                                                           : CharacterBoard::None;
   s.chroma81 = devices.find<Chroma81>() != nullptr;
   if (devices.find<KempstonJoystick>() != nullptr) {
     s.joystick = JoystickChoice::Kempston;
@@ -58,6 +61,9 @@ MachineSettings machineSettingsOf(const Zx81Machine& machine) {
 
 std::string machineSettingsProblem(const MachineSettings& settings) {
   if (settings.chroma81 && settings.ramKilobytes < 16) return "the Chroma 81 needs 16K of RAM or more";
+  if (settings.characterBoard == CharacterBoard::Quicksilva && settings.ramKilobytes < 16) {
+    return "the Quicksilva character board needs 16K of RAM or more";
+  }
   return {};
 }
 
@@ -112,7 +118,9 @@ std::vector<std::pair<std::string, std::string>> settingsFileLines(const Machine
   return {{"ram", std::to_string(s.ramKilobytes)},
           {"cpu", s.cpu == CpuMode::Full ? "full" : "strict"},
           {"tv", s.tv == TvStandard::Ntsc ? "ntsc" : "pal"},
-          {"udg", s.characterBoard == CharacterBoard::Chr128 ? "chr128" : "none"},
+          {"udg", s.characterBoard == CharacterBoard::Chr128       ? "chr128"
+                  : s.characterBoard == CharacterBoard::Quicksilva ? "quicksilva"
+                                                                   : "none"},
           {"chroma", s.chroma81 ? "on" : "off"},
           {"joystick", joystick},
           {"sound", soundBoardsText(s.sound)},

@@ -18,6 +18,8 @@
 #include "PngRead.h"
 #include "TestHost.h"
 #include "host/ScanCodes.h"
+#include "machine/devices/KempstonJoystick.h"
+#include "machine/devices/QuicksilvaCharacterBoard.h"
 #include "machine/devices/printer/ZxPrinter.h"
 #include "machine/devices/sound/AyBoard.h"
 #include "machine/devices/sound/SyncSound.h"
@@ -236,6 +238,21 @@ TEST_F(MenuMachineTest, ThePrinterSwitchedOnPrintsToANewPaperFileAndSwitchedOffW
   EXPECT_EQ(readPng(papers[0].string()).height, 16) << "both lines kept";
   for (const MenuItem& item : emulator->menu().model().level().items) EXPECT_NE(item.label, "PRINTER");
   runSeconds(0.2);  // no printer, no paper to update
+}
+
+TEST_F(MenuMachineTest, AddOnsTheMenuDoesNotChangeStayFittedWhenItFitsOthers) {
+  options.devices.characterBoard = CharacterBoard::Quicksilva;
+  options.devices.kempstonJoystick = true;
+  start();
+  taps(kIntoMachine);
+  taps(kToPrinter);
+  taps({kRight});
+  taps(kReset);
+  openMenu();
+  EXPECT_NE(machine().devices().find<ZxPrinter>(), nullptr);
+  EXPECT_NE(machine().devices().find<QuicksilvaCharacterBoard>(), nullptr);
+  EXPECT_NE(machine().devices().find<KempstonJoystick>(), nullptr);
+  EXPECT_NE(machine().devices().find<ZonxBoard>(), nullptr) << "the default board";
 }
 
 TEST_F(MenuMachineTest, TheTs1500ModelSetsItsRamTvAndRomFromBesideTheRomInUse) {
