@@ -240,6 +240,37 @@ TEST_F(MenuMachineTest, ThePrinterSwitchedOnPrintsToANewPaperFileAndSwitchedOffW
   runSeconds(0.2);  // no printer, no paper to update
 }
 
+TEST_F(MenuMachineTest, APrinterKeptWhileTheSoundBoardsChangeGoesOnInANewFileAndKeepsTheFirst) {
+  ZX81_REQUIRE_ROM();
+  options.romPath = zx81::test::sharedRomPath();
+  options.devices.zxPrinter = true;
+  options.printer = {true, (dir / "paper.png").string(), ""};
+  KeyScriptParse keys = parseKeyScript("{wait 2}{shift+s}\"hi\"\n");
+  ASSERT_TRUE(keys.error.empty()) << keys.error;
+  KeyScript first(keys.strokes);
+  start(&first);
+  runSeconds(5);
+  ASSERT_EQ(readPng((dir / "paper.png").string()).height, 8);
+  taps(kIntoMachine);
+  taps(kToSoundBoards);
+  taps({sc::Enter, kDown, kRight, sc::Escape});  // Quicksilva on as well
+  taps(kReset);
+  openMenu();
+  ASSERT_NE(machine().devices().find<QuicksilvaBoard>(), nullptr);
+  // The same script's keys again, after the reset's start.
+  KeyScript second(keys.strokes);
+  for (int block = 0; block < 300; ++block) {
+    for (int line = 0; line < 256; ++line) emulator->runScanLine();
+    second.advance(256, host.keyStates, machine());
+    emulator->atBlockPoint();
+  }
+  ASSERT_EQ(machine().devices().find<ZxPrinter>()->textLines().size(), 1u);
+  EXPECT_EQ(readPng((dir / "paper.png").string()).height, 8) << "the first sheet kept";
+  const std::vector<fs::path> papers = paperFiles();
+  ASSERT_EQ(papers.size(), 1u);
+  EXPECT_EQ(readPng(papers[0].string()).height, 8);
+}
+
 TEST_F(MenuMachineTest, AddOnsTheMenuDoesNotChangeStayFittedWhenItFitsOthers) {
   options.devices.characterBoard = CharacterBoard::Quicksilva;
   options.devices.kempstonJoystick = true;
