@@ -62,7 +62,7 @@ MachineSettings machineSettingsOf(const Zx81Machine& machine) {
 std::string machineSettingsProblem(const MachineSettings& settings) {
   if (settings.chroma81 && settings.ramKilobytes < 16) return "the Chroma 81 needs 16K of RAM or more";
   if (settings.characterBoard == CharacterBoard::Quicksilva && settings.ramKilobytes < 16) {
-    return "the Quicksilva character board needs 16K of RAM or more";
+    return "the QS characters need 16K of RAM";
   }
   return {};
 }

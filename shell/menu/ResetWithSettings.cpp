@@ -17,7 +17,7 @@ std::string Emulator::resetWith(const MachineSettings& settings) {
   // The add-ons are fitted anew, the printer's paper so far written out first: when it
   // cannot be, nothing changes, so that no print is lost.
   if (refit && printerPaper_ != nullptr && !finishPrinterPaper()) {
-    return "THE PRINTER'S PAPER COULD NOT BE WRITTEN: NOTHING CHANGED";
+    return "PAPER NOT WRITTEN: NOTHING CHANGED";
   }
   std::string note;
   machine_.cpuMode = settings.cpu;
@@ -52,7 +52,7 @@ std::string Emulator::resetWith(const MachineSettings& settings) {
     std::string problem;
     if (!sound_.openAudio(host_, machine_.deviceClock(), problem)) {
       std::fprintf(stderr, "zx81: no sound: %s; the emulator runs on silent\n", problem.c_str());
-      note = "NO SOUND (" + problem + "): RUNS SILENT";
+      note = "NO AUDIO DEVICE: RUNS SILENT";
     }
   }
   machine_.resetMachine();

@@ -215,7 +215,11 @@ std::vector<MenuItem> WindowMenu::machineItems() {
       if (missing.empty()) missing = presets[static_cast<std::size_t>(index)].romFile;
     }
     changed();
-    if (!missing.empty()) message_ = upperCase("no " + missing + " beside the ROM or here: that model is passed over");
+    if (!missing.empty()) {
+      std::fprintf(stderr, "zx81: no %s beside the ROM in use or in the current directory: that model is passed over\n",
+                   missing.c_str());
+      message_ = upperCase("no " + missing + " found: passed over");
+    }
   };
   items.push_back(std::move(model));
   MenuItem apply = labelled("RESET WITH THESE SETTINGS");
@@ -228,7 +232,7 @@ std::vector<MenuItem> WindowMenu::machineItems() {
       // The paper goes where --printer without a name puts it: it must be able to.
       if (const std::string problem = printerFileProblem("zx81-print.png", ".png"); !problem.empty()) {
         std::fprintf(stderr, "zx81: printer not fitted: %s\n", problem.c_str());
-        message_ = "NO PRINTER: THE CURRENT DIRECTORY TAKES NO PAPER FILE";
+        message_ = "NO PAPER FILE CAN BE MADE HERE";
         return;
       }
     }

@@ -194,8 +194,7 @@ TEST_F(MenuMachineTest, ABoardFittedWhereNoAudioOpensIsFittedAndTheMessageLineSa
   taps(kReset);
   openMenu();
   EXPECT_NE(machine().devices().find<SyncSound>(), nullptr);
-  EXPECT_NE(message.find("NO SOUND (no audio device)"), std::string::npos) << message;
-  EXPECT_NE(message.find("SILENT"), std::string::npos) << message;
+  EXPECT_EQ(message, "NO AUDIO DEVICE: RUNS SILENT");
   EXPECT_FALSE(emulator->soundOutput().active());
 }
 
@@ -284,6 +283,14 @@ TEST_F(MenuMachineTest, AddOnsTheMenuDoesNotChangeStayFittedWhenItFitsOthers) {
   EXPECT_NE(machine().devices().find<QuicksilvaCharacterBoard>(), nullptr);
   EXPECT_NE(machine().devices().find<KempstonJoystick>(), nullptr);
   EXPECT_NE(machine().devices().find<ZonxBoard>(), nullptr) << "the default board";
+
+  // The board's RAM is the machine's own from 16K up: 4K is refused, with the reason.
+  taps(kIntoMachine);
+  taps({kRight, kRight, kRight, kRight, kRight});  // 16 -> 32 -> 48 -> 1 -> 2 -> 4
+  taps(kReset);
+  openMenu();
+  EXPECT_EQ(message, "the QS characters need 16K of RAM");
+  EXPECT_EQ(machine().ramKilobytes(), 16);
 }
 
 TEST_F(MenuMachineTest, TheTs1500ModelSetsItsRamTvAndRomFromBesideTheRomInUse) {
@@ -317,7 +324,7 @@ TEST_F(MenuMachineTest, AModelWhoseRomIsMissingIsPassedOverWithAReason) {
   openMenu();
   EXPECT_EQ(emulator->menu().pending().ramKilobytes, 16);
   EXPECT_EQ(emulator->menu().pending().tv, TvStandard::Pal);
-  EXPECT_NE(message.find("NO TS1500.ROM"), std::string::npos) << message;
+  EXPECT_EQ(message, "NO TS1500.ROM FOUND: PASSED OVER");
   EXPECT_EQ(machine().tvStandard, TvStandard::Pal);
 }
 
