@@ -118,7 +118,10 @@ std::vector<MenuItem> WindowMenu::topItems() {
     return sound.muted ? std::string("MUTED") : std::to_string(sound.volumePercent) + "%";
   }));
   items.push_back(submenu("SNAPSHOTS", [this] { return snapshotItems(); }));
-  if (emulator_.machine().devices().find<ZxPrinter>() != nullptr) items.push_back(submenu("PRINTER", [this] { return printerItems(); }));
+  // Only with a printer fitted: by the command line, or since by the Machine level.
+  if (emulator_.machine().devices().find<ZxPrinter>() != nullptr) {
+    items.push_back(submenu("PRINTER", [this] { return printerItems(); }));
+  }
   MenuItem screenshot = labelled("SCREENSHOT", [] { return std::string("F12"); });
   screenshot.act = [this] { emulator_.writeScreenshotFile(); };
   items.push_back(std::move(screenshot));
@@ -210,13 +213,14 @@ std::vector<MenuItem> WindowMenu::machineItems() {
     int index = now != nullptr ? static_cast<int>(now - presets.data()) : step > 0 ? -1 : n;
     std::string missing;
     for (int tries = 0; tries < n; ++tries) {
-      index = ((index + step) % n + n) % n;
+      index = stepped(index, step, n);
       if (applyPreset(presets[static_cast<std::size_t>(index)], pending_)) break;
       if (missing.empty()) missing = presets[static_cast<std::size_t>(index)].romFile;
     }
     changed();
     if (!missing.empty()) {
-      std::fprintf(stderr, "zx81: no %s beside the ROM in use or in the current directory: that model is passed over\n",
+      std::fprintf(stderr,
+                   "zx81: no %s beside the ROM in use or in the current directory: that model is passed over\n",
                    missing.c_str());
       message_ = upperCase("no " + missing + " found: passed over");
     }
