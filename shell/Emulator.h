@@ -128,8 +128,9 @@ class Emulator final : public MachineHooks {
   // F9: the menu over the picture, the machine standing still until it closes (menu/).
   void openMenu();
   WindowMenu& menu() { return *menu_; }
-  // The machine fitted as the settings say, then reset ("Reset with these settings").
-  void resetWith(const MachineSettings& settings);
+  // The machine fitted as the settings say, then reset ("Reset with these settings");
+  // what the menu's message line should tell (no sound, the paper kept), or empty.
+  std::string resetWith(const MachineSettings& settings);
   const EmulatorOptions& options() const { return options_; }
   const std::string& lastSnapshotPath() const { return lastSnapshotPath_; }
 

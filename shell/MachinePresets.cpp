@@ -16,6 +16,8 @@ constexpr MachinePreset kPresets[] = {
 
 }  // namespace
 
+std::span<const MachinePreset> machinePresets() { return kPresets; }
+
 const MachinePreset* findMachinePreset(const std::string& name) {
   for (const MachinePreset& preset : kPresets) {
     if (name == preset.name) return &preset;

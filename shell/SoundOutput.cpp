@@ -32,21 +32,39 @@ void SoundOutput::start(Zx81Machine& machine, Host& host, const std::string& rec
   }
   if (!sources_.empty()) {
     std::string error;
-    audio_ = host.openAudio(kSoundSampleRate, error);
-    if (audio_) {
-      const AudioStats opened = audio_->stats();
-      if (opened.deviceRate > 0) {
-        deviceBufferMicros_ = static_cast<uint64_t>(opened.deviceBufferFrames) * 1000000ull /
-                              static_cast<uint64_t>(opened.deviceRate);
-      }
-    }
-    if (!audio_ && !error.empty()) {
+    if (!openDevice(host, error)) {
       std::fprintf(stderr, "zx81: no sound: %s; the emulator runs on silent\n", error.c_str());
     }
   }
   listening_ = true;
   listen(active());
   taken_ = soundUnits(machine.deviceClock()) / kSoundUnitsPerSample;
+}
+
+bool SoundOutput::openDevice(Host& host, std::string& error) {
+  error.clear();
+  audio_ = host.openAudio(kSoundSampleRate, error);
+  if (!audio_) return error.empty();  // a host without sound says nothing
+  const AudioStats opened = audio_->stats();
+  if (opened.deviceRate > 0) {
+    deviceBufferMicros_ = static_cast<uint64_t>(opened.deviceBufferFrames) * 1000000ull /
+                          static_cast<uint64_t>(opened.deviceRate);
+  }
+  return true;
+}
+
+bool SoundOutput::openAudio(Host& host, TState now, std::string& error) {
+  error.clear();
+  if (audio_ || sources_.empty()) return true;
+  if (!openDevice(host, error)) return false;
+  if (audio_) {
+    // Every board listens again as the device is there, and takes up from now.
+    const bool was = listening_;
+    listening_ = !was;
+    listen(was);
+    restart(now);
+  }
+  return true;
 }
 
 namespace {

@@ -38,6 +38,10 @@ class SoundOutput {
   bool muted = false;
   // The machine's sound boards again, after its add-ons were fitted anew.
   void takeSources(Zx81Machine& machine);
+  // Opens the audio device for boards fitted after the start (none was opened without
+  // them), their sound going on from now; false, with the reason, when the host has one
+  // and it cannot be opened.
+  bool openAudio(Host& host, TState now, std::string& error);
   // After the devices caught up to now: mixes and hands on what they finished. audible:
   // paced and running; dueMicros: the host clock time at which now is due (0: unknown),
   // nowMicros the host clock now.
@@ -64,6 +68,7 @@ class SoundOutput {
   uint64_t holdUps() const { return holdUps_; }
 
  private:
+  bool openDevice(Host& host, std::string& error);
   void take(TState now);
   void listen(bool on);
   void noteLate(uint64_t micros);

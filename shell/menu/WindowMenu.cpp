@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include "host/ScanCodes.h"
+#include "machine/devices/printer/ZxPrinter.h"
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Emulator.h"
 #include "shell/KeyScript.h"
+#include "shell/MachinePresets.h"
+#include "shell/PrinterOptions.h"
 #include "shell/SnapshotFiles.h"
 #include "shell/menu/MenuScreen.h"
 #include "shell/settings/SettingsFile.h"
@@ -22,6 +27,11 @@ namespace zx81 {
 namespace {
 
 std::string onOff(bool on) { return on ? "ON" : "OFF"; }
+
+std::string upperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 // The next of n values after index, step +1 or -1, round the end.
 int stepped(int index, int step, int n) { return ((index + step) % n + n) % n; }
@@ -108,7 +118,10 @@ std::vector<MenuItem> WindowMenu::topItems() {
     return sound.muted ? std::string("MUTED") : std::to_string(sound.volumePercent) + "%";
   }));
   items.push_back(submenu("SNAPSHOTS", [this] { return snapshotItems(); }));
-  if (emulator_.options().devices.zxPrinter) items.push_back(submenu("PRINTER", [this] { return printerItems(); }));
+  // Only with a printer fitted: by the command line, or since by the Machine level.
+  if (emulator_.machine().devices().find<ZxPrinter>() != nullptr) {
+    items.push_back(submenu("PRINTER", [this] { return printerItems(); }));
+  }
   MenuItem screenshot = labelled("SCREENSHOT", [] { return std::string("F12"); });
   screenshot.act = [this] { emulator_.writeScreenshotFile(); };
   items.push_back(std::move(screenshot));
@@ -180,20 +193,77 @@ std::vector<MenuItem> WindowMenu::machineItems() {
     changed();
   };
   items.push_back(std::move(joystick));
+  items.push_back(submenu("SOUND BOARDS", [this, changed] { return soundBoardItems(changed); },
+                          [this] { return upperCase(soundBoardsText(pending_.sound)); }));
+  MenuItem printer = labelled("PRINTER", [this] { return onOff(pending_.printer); });
+  printer.change = [this, changed](int) {
+    pending_.printer = !pending_.printer;
+    changed();
+  };
+  items.push_back(std::move(printer));
+  MenuItem model = labelled("MODEL", [this] {
+    const MachinePreset* preset = presetOf(pending_);
+    return preset != nullptr ? upperCase(preset->name) : std::string("OTHER");
+  });
+  model.change = [this, changed](int step) {
+    // The next preset whose ROM is there; those without are passed over, and named.
+    const std::span<const MachinePreset> presets = machinePresets();
+    const int n = static_cast<int>(presets.size());
+    const MachinePreset* now = presetOf(pending_);
+    int index = now != nullptr ? static_cast<int>(now - presets.data()) : step > 0 ? -1 : n;
+    std::string missing;
+    for (int tries = 0; tries < n; ++tries) {
+      index = stepped(index, step, n);
+      if (applyPreset(presets[static_cast<std::size_t>(index)], pending_)) break;
+      if (missing.empty()) missing = presets[static_cast<std::size_t>(index)].romFile;
+    }
+    changed();
+    if (!missing.empty()) {
+      std::fprintf(stderr,
+                   "zx81: no %s beside the ROM in use or in the current directory: that model is passed over\n",
+                   missing.c_str());
+      message_ = upperCase("no " + missing + " found: passed over");
+    }
+  };
+  items.push_back(std::move(model));
   MenuItem apply = labelled("RESET WITH THESE SETTINGS");
   apply.act = [this] {
     if (const std::string problem = machineSettingsProblem(pending_); !problem.empty()) {
       message_ = problem;
       return;
     }
-    emulator_.resetWith(pending_);
-    pendingSet_ = false;
-    message_.clear();
+    if (pending_.printer && !machineSettingsOf(emulator_.machine()).printer) {
+      // The paper goes where --printer without a name puts it: it must be able to.
+      if (const std::string problem = printerFileProblem("zx81-print.png", ".png"); !problem.empty()) {
+        std::fprintf(stderr, "zx81: printer not fitted: %s\n", problem.c_str());
+        message_ = "NO PAPER FILE CAN BE MADE HERE";
+        return;
+      }
+    }
+    message_ = emulator_.resetWith(pending_);
+    pendingSet_ = !(pending_ == machineSettingsOf(emulator_.machine()));
   };
   items.push_back(std::move(apply));
   MenuItem save = labelled("SAVE AS DEFAULTS");
   save.act = [this] { saveDefaults(); };
   items.push_back(std::move(save));
+  return items;
+}
+
+std::vector<MenuItem> WindowMenu::soundBoardItems(const std::function<void()>& changed) {
+  std::vector<MenuItem> items;
+  const std::pair<const char*, bool SoundBoards::*> boards[] = {{"ZONX", &SoundBoards::zonx},
+                                                                {"QUICKSILVA", &SoundBoards::quicksilva},
+                                                                {"SYNC", &SoundBoards::sync},
+                                                                {"TAPE", &SoundBoards::tape}};
+  for (const auto& [name, board] : boards) {
+    MenuItem item = labelled(name, [this, board] { return onOff(pending_.sound.*board); });
+    item.change = [this, changed, board](int) {
+      pending_.sound.*board = !(pending_.sound.*board);
+      changed();
+    };
+    items.push_back(std::move(item));
+  }
   return items;
 }
 
@@ -311,8 +381,11 @@ void WindowMenu::saveDefaults() {
     message_ = "NO SETTINGS FILE (--NO-CONFIG)";
     return;
   }
-  std::vector<std::pair<std::string, std::string>> values =
-      settingsFileLines(pendingSet_ ? pending_ : machineSettingsOf(emulator_.machine()));
+  const MachineSettings saved = pendingSet_ ? pending_ : machineSettingsOf(emulator_.machine());
+  std::vector<std::pair<std::string, std::string>> values = settingsFileLines(saved);
+  // A ROM the menu chose (a model's) goes with it; the one the run started with stays
+  // where the user gave it.
+  if (saved.romPath != emulator_.options().romPath) values.emplace_back("rom", saved.romPath);
   values.emplace_back("paced", emulator_.machine().state.speedSetting == kSpeedPaced ? "on" : "off");
   values.emplace_back("volume", std::to_string(emulator_.soundOutput().volumePercent));
   const std::string path = directory + "/zx81.conf";

@@ -5,6 +5,7 @@
 // the last directory browsed, the recent files, the snapshots taken, the machine settings
 // waiting for a reset.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class WindowMenu {
   const MenuModel& model() const { return model_; }
   const MachineSettings& pending() const { return pending_; }
   const RecentFiles& recent() const { return recent_; }
+  const std::string& message() const { return message_; }  // the line under the items
 
   // What the file browser lists: the files a drop opens.
   static bool opens(const std::string& path);
@@ -38,6 +40,7 @@ class WindowMenu {
  private:
   std::vector<MenuItem> topItems();
   std::vector<MenuItem> machineItems();
+  std::vector<MenuItem> soundBoardItems(const std::function<void()>& changed);
   std::vector<MenuItem> speedItems();
   std::vector<MenuItem> soundItems();
   std::vector<MenuItem> snapshotItems();

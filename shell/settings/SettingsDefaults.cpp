@@ -1,9 +1,13 @@
 #include "shell/settings/SettingsDefaults.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 
 #include "shell/CommandLine.h"
+#include "shell/MachinePresets.h"
 #include "shell/settings/SettingsFile.h"
 
 namespace zx81 {
@@ -28,6 +32,28 @@ bool parses(const std::vector<std::string>& argv, std::string& message) {
   return !code || *code == 0;
 }
 
+// The model the command line names (--machine NAME, --machine=NAME), or nullptr.
+const MachinePreset* presetGiven(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--machine" && i + 1 < arguments.size()) return findMachinePreset(arguments[i + 1]);
+    if (a.rfind("--machine=", 0) == 0) return findMachinePreset(a.substr(10));
+  }
+  return nullptr;
+}
+
+// A model named on the command line brings its RAM, TV and ROM: the file's stand aside
+// (saved beside its own model, they would undo the one asked for now), but for a ROM of
+// the model's file name, the user's copy of it.
+bool leftToPreset(const Setting& setting, const MachinePreset& preset) {
+  if (setting.key == "ram" || setting.key == "tv") return true;
+  if (setting.key != "rom") return false;
+  const std::string name = std::filesystem::path(setting.value).filename().string();
+  const std::string romFile = preset.romFile;
+  return !std::equal(name.begin(), name.end(), romFile.begin(), romFile.end(),
+                     [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+}
+
 }  // namespace
 
 bool ignoresSettings(const std::vector<std::string>& argv) {
@@ -47,12 +73,14 @@ std::vector<std::string> argumentsWithSettings(const std::vector<std::string>& a
   }
   const std::vector<std::string> given(argv.begin() + 1, argv.end());
   const bool headless = commandLineGives(given, "headless");
+  const MachinePreset* preset = presetGiven(given);
   SettingsText parsed = parseSettingsText(text);
   std::vector<std::string> problems = std::move(parsed.problems);
   std::vector<std::string> defaults;
   for (const Setting& setting : parsed.settings) {
     if (commandLineGives(given, setting.key)) continue;
     if (headless && isWindowSetting(setting.key)) continue;
+    if (preset != nullptr && leftToPreset(setting, *preset)) continue;
     const std::vector<std::string> words = settingArguments(setting);
     if (words.empty()) continue;
     std::vector<std::string> alone{argv[0]};

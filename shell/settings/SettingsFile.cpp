@@ -192,8 +192,9 @@ std::string updatedSettingsText(std::string_view text,
     if (!body.empty() && splitSetting(body, key, value)) {
       for (std::size_t i = 0; i < values.size(); ++i) {
         if (values[i].first != key) continue;
-        // A key set twice keeps only its first line, with the new value.
-        if (!written[i]) {
+        // A key set twice keeps only its first line, with the new value; an empty value
+        // takes the key's lines out.
+        if (!written[i] && !values[i].second.empty()) {
           out += key + " = " + values[i].second;
           if (comment != std::string_view::npos) out += "  " + std::string(line.substr(comment));
           out += '\n';
@@ -209,7 +210,7 @@ std::string updatedSettingsText(std::string_view text,
     }
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!written[i]) out += values[i].first + " = " + values[i].second + "\n";
+    if (!written[i] && !values[i].second.empty()) out += values[i].first + " = " + values[i].second + "\n";
   }
   return out;
 }

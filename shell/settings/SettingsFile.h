@@ -51,7 +51,8 @@ bool isForbiddenSetting(const std::string& key);
 bool isWindowSetting(const std::string& key);
 
 // The text with the keys given set to their values: a line that sets one gets the new
-// value (its comment kept), the others stay as they were, new keys are added at the end.
+// value (its comment kept), the others stay as they were, new keys are added at the end;
+// a key given an empty value loses its lines.
 std::string updatedSettingsText(std::string_view text,
                                 const std::vector<std::pair<std::string, std::string>>& values);
 

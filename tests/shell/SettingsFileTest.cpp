@@ -103,6 +103,19 @@ TEST(SettingsDefaults, GoBeforeTheCommandLineWhichOverridesThemAndBadLinesAreNam
   EXPECT_EQ(messages.find(":2:"), std::string::npos) << messages;
 }
 
+TEST(SettingsDefaults, AModelOnTheCommandLineTakesTheFilesRamTvAndAnotherModelsRom) {
+  fs::create_directories(test::processTempDir() + "model-roms");
+  const std::string rom = writeFile("model-roms/TS1500.ROM", std::string(8192, '\0'));
+  const std::string path =
+      writeFile("settings-model.conf", "machine = ts1500\nram = 16\ntv = ntsc\nrom = " + rom + "\ncpu = full\n");
+  std::ostringstream err;
+  EXPECT_EQ(argumentsWithSettings({"zx81", "--machine", "ts1000"}, path, err),
+            (std::vector<std::string>{"zx81", "--cpu", "full", "--machine", "ts1000"}));
+  EXPECT_EQ(argumentsWithSettings({"zx81", "--machine=ts1500", "--ram", "32"}, path, err),
+            (std::vector<std::string>{"zx81", "--rom", rom, "--cpu", "full", "--machine=ts1500", "--ram", "32"}));
+  EXPECT_EQ(err.str().find("line skipped"), std::string::npos) << err.str();
+}
+
 TEST(SettingsDefaults, WindowSettingsStayOutOfAHeadlessRun) {
   const std::string path = writeFile("settings-window.conf", "scale = 3\nfullscreen = on\nram = 4\n");
   std::ostringstream err;
@@ -158,6 +171,11 @@ TEST(SettingsFile, SavingChangesTheLinesOfItsKeysKeepsTheRestAndAddsNewOnes) {
   const std::string text = "# my ZX81\nram = 16   # the usual\n\nscale = 4\nram = 2\n";
   EXPECT_EQ(updatedSettingsText(text, {{"ram", "32"}, {"tv", "ntsc"}}),
             "# my ZX81\nram = 32  # the usual\n\nscale = 4\ntv = ntsc\n");
+}
+
+TEST(SettingsFile, AKeySavedEmptyLosesEveryLineOfItAndIsNotAdded) {
+  const std::string text = "machine = ts1500  # mine\nram = 16\nmachine = zx81\n";
+  EXPECT_EQ(updatedSettingsText(text, {{"machine", ""}, {"ram", "32"}, {"tv", ""}}), "ram = 32\n");
 }
 
 TEST(SettingsFile, SaveWritesThroughARenameAndReadsBack) {

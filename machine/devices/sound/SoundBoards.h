@@ -15,6 +15,7 @@ struct SoundBoards {
   bool tape = false;        // the tape heard as the ZX81 reads it
 
   bool any() const { return zonx || quicksilva || sync || tape; }
+  friend bool operator==(const SoundBoards&, const SoundBoards&) = default;
 };
 
 // The names --sound takes, for messages and the README.
