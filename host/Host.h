@@ -12,6 +12,7 @@
 
 #include "host/EmulatedTime.h"
 #include "host/JoystickState.h"
+#include "host/MenuButtons.h"
 
 namespace zx81 {
 
@@ -65,6 +66,9 @@ class Host {
   // What the game controllers hold, all of them together; the keyboard's joystick keys
   // are in keyStates. A host without controllers leaves it at nothing held.
   JoystickState joystick{};
+  // The controllers' menu buttons, which the window's menu reads whether or not a
+  // joystick is fitted.
+  MenuButtons menuButtons{};
   FrameMemory frameMemory{};
 
   virtual void setGraphicsMode() = 0;
