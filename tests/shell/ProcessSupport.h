@@ -5,7 +5,6 @@
 
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "host/VgaPalette.h"
 #include "machine/Zx81Machine.h"
 #include "PngRead.h"
+#include "support/DirectoryNames.h"
 #include "support/ProcessTempDir.h"
 #include "support/ScreenReader.h"
 #include "support/SharedInputs.h"
@@ -87,13 +87,7 @@ inline fs::path emptyDir(const std::string& name) {
   return dir;
 }
 
-// The names of the files in dir, sorted: what a run left there.
-inline std::vector<std::string> namesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using zx81::test::namesIn;
 
 inline void writeText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
