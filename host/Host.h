@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/EmulatedTime.h"
 #include "host/JoystickState.h"
 #include "host/MenuButtons.h"
 
@@ -133,9 +134,10 @@ class Host {
 
 // The tick of a monotonic clock since the first call: 3,250,000 / (768 * 207) a second.
 uint16_t monotonicTick();
-// The time from one tick to the next: 768 scan lines of 207 T-states at 3.25 MHz, and
-// the same to the nearest microsecond.
-inline constexpr uint64_t kTickNanoseconds = 48'915'692;
+// The time from one tick to the next: 768 scan lines of 207 T-states at 3.25 MHz (48.916
+// ms), and the same to the nearest microsecond.
+inline constexpr uint64_t kTickNanoseconds =
+    uint64_t{kPacingStepLines} * kScanLineTStates * 1'000'000'000 / kTStatesPerSecond;
 inline constexpr uint64_t kTickMicroseconds = (kTickNanoseconds + 500) / 1000;
 // The tick count (low 16 bits) that many nanoseconds after the clock's start.
 uint16_t tickAt(uint64_t nanoseconds);

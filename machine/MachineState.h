@@ -3,13 +3,15 @@
 #include <array>
 #include <cstdint>
 
+#include "host/EmulatedTime.h"
+
 namespace zx81 {
 
 // Which routine the main loop calls to advance the machine.
 enum class RunMode : uint8_t { Normal = 0, SingleStep = 1, ToBreakpoint = 2, StepOver = 3 };
 
 inline constexpr int32_t kSpeedUnpaced = 9;
-inline constexpr int32_t kSpeedPaced = 3;
+inline constexpr int32_t kSpeedPaced = kPacingStepLines / 256;  // 256-line blocks a tick
 inline constexpr int32_t kSwitchEndedLine = -1;  // see MachineState::restartDroppedTStates
 
 // Everything of the emulated machine besides memory, the registers and the T-state counter

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Z80Core.h"
+#include "host/EmulatedTime.h"
 #include "host/Host.h"
 #include "host/SafeFiles.h"
 #include "machine/KeyboardReads.h"
@@ -35,11 +36,7 @@ using BackBuffer = std::array<uint8_t, kBackBufferBytes>;
 // BackBuffer offset of the picture's top-left pixel: row 3, column 32.
 inline constexpr uint32_t kPictureOrigin = 3 * 320 + 32;
 
-// T-states of one scan line: 207 on the ZX81, so a PAL frame of 310 lines is 64,170
-// T-states, 50.65 frames a second at 3.25 MHz (a 60 Hz one of 262 lines, 59.93).
-inline constexpr int32_t kScanLineTStates = 207;
-// An emulated second: the processor's 3.25 MHz, about 15,700 scan lines.
-inline constexpr uint64_t kTStatesPerSecond = 3'250'000;
+// kScanLineTStates (207) and kTStatesPerSecond: host/EmulatedTime.h.
 // What the NMI short cut charges for the ROM's NMI routine on a margin line: its own 43
 // T-states and the 15 of WAIT that synchronise the processor with the video. A SLOW
 // program runs in the 110 margin lines a frame, 207 - 58 T-states each: with the ROM's

@@ -119,7 +119,7 @@ void Emulator::reportRomProblems() {
 }
 
 void Emulator::mainLoop() {
-  if (std::exchange(blockWorkPending_, false)) blockPointWork();
+  pendingBlockPointWork();
   for (;;) {
     runScanLine();
     if ((machine_.state.scanLineCounter & 255) == 0) atBlockPoint();

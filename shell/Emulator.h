@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "debugger/Debugger.h"
 #include "host/Host.h"
@@ -86,6 +87,11 @@ class Emulator final : public MachineHooks {
   // What happens every 256 scan lines: script, keyboard, pacing, hot keys.
   void atBlockPoint();
   void blockPointWork();  // all of it but counting the block and --run-for
+  // The work of the block point a restored snapshot was taken at, if it was left undone
+  // there (--run-for ended the run before it): called before the machine runs again.
+  void pendingBlockPointWork() {
+    if (std::exchange(blockWorkPending_, false)) blockPointWork();
+  }
   void pace();
   void checkHotKeys();
 

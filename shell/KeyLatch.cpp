@@ -21,23 +21,22 @@ void KeyLatch::step(Host& host, const Zx81Machine& machine, uint32_t lines) {
   now_ += lines;
   std::deque<KeyChange>& queue = host.keyQueue;
   // Hot keys and the other keys the ZX81 has not pass at once, ahead of any ZX81 key that
-  // waits for the machine; but one change of a key a step, so that a tap quicker than a
-  // block (press and release fetched together) is still seen down once.
-  std::vector<uint8_t> changed;
+  // waits for the machine; but a key pressed here is let go no sooner than the next point,
+  // so that the hot keys see a tap that came whole between two points (a busy host).
+  std::vector<uint8_t> pressedHere;
   for (auto it = queue.begin(); it != queue.end();) {
     const uint8_t code = it->code & 0x7F;
-    if (machine.halfRowsPressedBy({it->code}) == 0 &&
-        std::find(changed.begin(), changed.end(), code) == changed.end()) {
-      host.keyStates[code] = it->down ? 0x80 : 0;
-      changed.push_back(code);
-      it = queue.erase(it);
-    } else {
+    if (machine.halfRowsPressedBy({it->code}) != 0 ||
+        std::find(pressedHere.begin(), pressedHere.end(), code) != pressedHere.end()) {
       ++it;
+      continue;
     }
+    host.keyStates[code] = it->down ? 0x80 : 0;
+    if (it->down) pressedHere.push_back(code);
+    it = queue.erase(it);
   }
-  if (queue.empty() || !mayApply(machine)) return;
-  // A hot key's second change waits for the next step, as do the keys behind it.
-  if (machine.halfRowsPressedBy({queue.front().code}) == 0) return;
+  // A hot key let go at the next point goes first then.
+  if (queue.empty() || machine.halfRowsPressedBy({queue.front().code}) == 0 || !mayApply(machine)) return;
   // As --type does: a key goes down only while the ROM listens (or a program, or the ROM's
   // LOAD with its BREAK, reads the keys itself); pressed while the ROM is busy it would be
   // let go unread after two scans.

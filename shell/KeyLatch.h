@@ -5,7 +5,8 @@
 // but not before an IN has read it down once (or, when the ROM's editor waits for it, the
 // editor has taken it), and the next change of a ZX81 key waits until the machine has read
 // the last one up, so that no tap is lost, however short, and none doubles. Keys the ZX81
-// has not (the hot keys, Ctrl, Alt) pass at once, whatever waits before them.
+// has not (the hot keys, Ctrl, Alt) pass at once, whatever waits before them, but are let
+// go no sooner than the point after their press.
 
 #include <cstdint>
 

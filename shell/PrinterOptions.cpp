@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "host/SafeFiles.h"
+#include "machine/SnapshotFormat.h"
+#include "machine/tape/formats/TapeFiles.h"
+#include "shell/BasicText.h"
 
 namespace zx81 {
 
@@ -26,10 +29,8 @@ bool endsWith(const std::string& path, const std::string& extension) {
 }  // namespace
 
 bool looksLikeProgram(const std::string& value) {
-  for (const char* extension : {".p", ".81", ".tzx", ".wav"}) {
-    if (endsWith(value, extension)) return true;
-  }
-  return false;
+  // Whatever PROGRAM reads by its name: program files and tapes, listings, snapshots.
+  return tapeFileKind(value) != TapeFileKind::Other || isListingPath(value) || isSnapshotPath(value);
 }
 
 std::string printerFileProblem(const std::string& path, const char* extension) {

@@ -6,8 +6,8 @@
 
 namespace zx81 {
 
-// What --printer takes as a program rather than as its paper (`zx81 --printer game.p`): a
-// program file or a tape by its extension.
+// What --printer takes as a program rather than as its paper (`zx81 --printer game.p`):
+// whatever PROGRAM may be by its extension (a program file, a tape, a listing, a snapshot).
 bool looksLikeProgram(const std::string& value);
 
 // Why the printer cannot write its file at path, or empty when it can: the name must end in

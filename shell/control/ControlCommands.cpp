@@ -14,7 +14,7 @@
 #include "machine/tape/formats/TapeFiles.h"
 #include "shell/Autoload.h"
 #include "shell/SnapshotFiles.h"
-#include "shell/control/ScreenText.h"
+#include "shell/ScreenText.h"
 
 namespace zx81 {
 

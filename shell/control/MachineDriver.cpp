@@ -94,6 +94,7 @@ void MachineDriver::blockPoint() {
 }
 
 RunStop MachineDriver::run(const RunGoal& goal) {
+  emulator_.pendingBlockPointWork();  // a restored snapshot's, as the main loop does it
   Zx81Machine& machine = emulator_.machine();
   if (!goal.perInstruction()) {
     while (lines_ < goal.untilLine) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "shell/control/ScreenText.h"
+#include "shell/ScreenText.h"
 #include "support/MachineRunner.h"
 #include "support/SharedInputs.h"
 

@@ -69,18 +69,22 @@ class Emulator:
         assert "Sanitizer" not in report and "runtime error:" not in report, report
 
 
-class StdioClient:
-    def __init__(self, emulator):
-        self.emulator = emulator
+class LineClient:
+    """One JSON request a line, one answer a line, over a pair of byte streams."""
+
+    def __init__(self, writer, reader, closed):
+        self.writer = writer
+        self.reader = reader
+        self.closed = closed  # the assertion's text when no answer comes
 
     def send_line(self, text):
-        self.emulator.proc.stdin.write(text.encode() + b"\n")
-        self.emulator.proc.stdin.flush()
+        self.writer.write(text.encode() + b"\n")
+        self.writer.flush()
 
     def read_reply(self):
-        line = self.emulator.proc.stdout.readline()
+        line = self.reader.readline()
         if not line:
-            raise AssertionError("no answer; stderr: " + self.emulator.stderr())
+            raise AssertionError(self.closed())
         return json.loads(line)
 
     def ask(self, request):
@@ -92,28 +96,17 @@ class StdioClient:
         return self.read_reply()
 
 
-class TcpClient:
+class StdioClient(LineClient):
+    def __init__(self, emulator):
+        super().__init__(emulator.proc.stdin, emulator.proc.stdout,
+                         lambda: "no answer; stderr: " + emulator.stderr())
+
+
+class TcpClient(LineClient):
     def __init__(self, port):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=60)
         self.file = self.sock.makefile("rwb")
-
-    def send_line(self, text):
-        self.file.write(text.encode() + b"\n")
-        self.file.flush()
-
-    def read_reply(self):
-        line = self.file.readline()
-        if not line:
-            raise AssertionError("connection closed")
-        return json.loads(line)
-
-    def ask(self, request):
-        self.send_line(json.dumps(request))
-        return self.read_reply()
-
-    def raw(self, text):
-        self.send_line(text)
-        return self.read_reply()
+        super().__init__(self.file, self.file, lambda: "connection closed")
 
     def close(self):
         self.file.close()

@@ -124,6 +124,18 @@ class AddOnDisplayTest : public ::testing::Test {
     EXPECT_EQ(wrong, 0);
   }
   uint8_t ink() { return static_cast<uint8_t>(machine().state.inkColour); }
+  // The picture of a character set drawn in ink on paper: pattern(code, line) as stored,
+  // inverted by the ULA for a code with bit 7 set.
+  template <class PatternFn>
+  void expectCharacters(PatternFn pattern) {
+    const uint8_t i = ink(), p = paper();
+    expectPicture(
+        [&](uint8_t code, int, int, int line) {
+          const uint8_t stored = pattern(code, line);
+          return CellLine{static_cast<uint8_t>((code & 0x80) ? ~stored : stored), i, p};
+        },
+        p);
+  }
   uint8_t paper() { return static_cast<uint8_t>(machine().state.paperColour); }
   // The ROM's own pattern, the oracle for pictures in its set.
   uint8_t romPattern(uint8_t code, int line) {
@@ -158,13 +170,8 @@ TEST_F(AddOnDisplayTest, ACharacterSetAt8KWithIAt20ShowsItsPatterns) {
   runner->runFrames(kFramesAfterNewline);
   runProgram("charset", 0x7000, 0x7000);
   ASSERT_EQ(machine().cpu.regs.I, 0x20);
-  const uint8_t i = ink(), p = paper();
-  expectPicture(
-      [&](uint8_t code, int, int, int line) {
-        const uint8_t pattern = static_cast<uint8_t>(((code & 0x3F) * 8 + line) * 7 + 11);
-        return CellLine{static_cast<uint8_t>((code & 0x80) ? ~pattern : pattern), i, p};
-      },
-      p);
+  expectCharacters(
+      [](uint8_t code, int line) { return static_cast<uint8_t>(((code & 0x3F) * 8 + line) * 7 + 11); });
   // and it is not the ROM's set that shows: the K cursor's cell differs from the ROM's K.
   EXPECT_NE(static_cast<uint8_t>(((48 * 8 + 1) * 7 + 11) ^ 0xFF), romPattern(0x80 | 48, 1));
 }
@@ -246,26 +253,14 @@ TEST_F(AddOnDisplayTest, Chr128ShowsAHundredAndTwentyEightCharactersOnOneScreen)
   }
   EXPECT_EQ(distinct.size(), 128u);
   // The second 64 are shown inverted, as the ULA inverts every code with bit 7 set.
-  const uint8_t i = ink(), p = paper();
-  expectPicture(
-      [&](uint8_t code, int, int, int line) {
-        const uint8_t stored = chr128Pattern(code, line);
-        return CellLine{static_cast<uint8_t>((code & 0x80) ? ~stored : stored), i, p};
-      },
-      p);
+  expectCharacters(chr128Pattern);
 }
 
 TEST_F(AddOnDisplayTest, WithoutTheBoardBit7OfTheCodeInvertsTheFirst64) {
   ZX81_REQUIRE_ROM();
   boot({});
   runProgram("chr128", 0x7000, 0x7000);
-  const uint8_t i = ink(), p = paper();
-  expectPicture(
-      [&](uint8_t code, int, int, int line) {
-        const uint8_t first = chr128Pattern(code & 0x3F, line);
-        return CellLine{static_cast<uint8_t>((code & 0x80) ? ~first : first), i, p};
-      },
-      p);
+  expectCharacters([](uint8_t code, int line) { return chr128Pattern(code & 0x3F, line); });
 }
 
 // ---- the Quicksilva character board ----
@@ -285,13 +280,7 @@ TEST_F(AddOnDisplayTest, TheQuicksilvaBoardsPatternsStandInForTheRomsSet) {
   }
   runner->type("1e the quick brown fox\n");  // a REM line: letters, both kinds of K
   runner->runFrames(kFramesAfterNewline);
-  const uint8_t i = ink(), p = paper();
-  expectPicture(
-      [&](uint8_t code, int, int, int line) {
-        const uint8_t stored = chr128Pattern(code, line);
-        return CellLine{static_cast<uint8_t>((code & 0x80) ? ~stored : stored), i, p};
-      },
-      p);
+  expectCharacters(chr128Pattern);
 }
 
 // ---- the Chroma 81 ----

@@ -20,8 +20,6 @@ std::vector<uint8_t> slurpBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 std::string rom() { return "--rom " + quote(test::sharedRomPath()) + " "; }
 
 TEST(BasicTextProcess, ListsTheNthProgramOfATape) {

@@ -12,6 +12,7 @@
 
 #include "host/ScanCodes.h"
 #include "support/ProcessTempDir.h"
+#include "support/SharedInputs.h"
 
 namespace zx81 {
 namespace {
@@ -189,6 +190,8 @@ TEST(CommandLine, PrinterTakesAPngNameOrNoneAndLeavesAProgramToPROGRAM) {
       {{"--printer=" + dir + "/Out.PNG"}, dir + "/Out.PNG", ""},
       {{"--printer", "game.p"}, "", "game.p"},
       {{"--printer", "tape.TZX"}, "", "tape.TZX"},
+      {{"--printer", "GAME.P"}, "", "GAME.P"},
+      {{"--printer", "tune.flac"}, "", "tune.flac"},
       {{"game.81", "--printer"}, "", "game.81"},
       {{"--printer", dir + "/out.png", "game.p"}, dir + "/out.png", "game.p"},
       {{"--printer", "--paced", "game.p"}, "", "game.p"},
@@ -205,6 +208,27 @@ TEST(CommandLine, PrinterTakesAPngNameOrNoneAndLeavesAProgramToPROGRAM) {
   const Parsed none = parse({});
   EXPECT_FALSE(none.options.emulator.devices.zxPrinter) << "no printer unless asked for";
   EXPECT_FALSE(none.options.emulator.printer.paper);
+}
+
+// A listing or a snapshot after --printer is PROGRAM too: the paper's name ends in .png.
+TEST(CommandLine, PrinterLeavesAListingOrASnapshotToPROGRAM) {
+  ZX81_REQUIRE_ROM();
+  const std::string dir = zx81::test::processTempDir();
+  for (const std::string name : {"/game.bas", "/GAME.TXT"}) {
+    SCOPED_TRACE(name);
+    std::ofstream(dir + name) << "10 PRINT 1\n";
+    const Parsed p = parse({"--rom", zx81::test::sharedRomPath(), "--printer", dir + name});
+    ASSERT_FALSE(p.exit.has_value()) << p.err;
+    EXPECT_TRUE(p.options.emulator.printer.paper);
+    EXPECT_EQ(p.options.emulator.printer.paperPath, "");
+    EXPECT_EQ(p.options.emulator.programName.value_or(""), dir + name);
+  }
+  // Read as the snapshot to start from, not refused as a paper of the wrong kind.
+  const Parsed snapshot = parse({"--printer", dir + "/missing.z81snap"});
+  EXPECT_EQ(snapshot.exit, kExitUsage);
+  EXPECT_EQ(snapshot.err.find("--printer"), std::string::npos) << snapshot.err;
+  EXPECT_NE(snapshot.err.find("--snapshot: "), std::string::npos) << snapshot.err;
+  EXPECT_NE(snapshot.err.find("missing.z81snap"), std::string::npos) << snapshot.err;
 }
 
 TEST(CommandLine, PrinterFilesThatCannotBeWrittenAreRefusedAtStart) {

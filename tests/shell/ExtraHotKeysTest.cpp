@@ -53,6 +53,22 @@ TEST_F(ShellTest, F11TogglesFullscreenOncePerPressAfterItsRelease) {
   EXPECT_EQ(host.fullscreenToggles, 1);
 }
 
+// The window queues its key changes, and a busy host may hand over a whole tap, press and
+// release, at one block point: the hot key still acts, once.
+TEST_F(ShellTest, AHotKeyTappedWholeBetweenTwoBlockPointsActsOnce) {
+  start();
+  host.queueKeys = true;
+  host.onWait = [](TestHost& h) { return h.applyQueuedKey(); };  // as the window's wait does
+  host.keyEvent(scan::F11, true);
+  host.keyEvent(scan::F11, false);
+  emulator->atBlockPoint();
+  EXPECT_EQ(host.fullscreenToggles, 1);
+  emulator->atBlockPoint();
+  EXPECT_EQ(host.fullscreenToggles, 1);
+  EXPECT_EQ(host.keyStates[scan::F11], 0);
+  EXPECT_TRUE(host.keyQueue.empty());
+}
+
 // Runs the test in a directory of its own: F12 writes into the current directory.
 class InFreshDirectory {
  public:

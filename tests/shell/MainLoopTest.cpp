@@ -84,7 +84,7 @@ TEST_F(ShellTest, ALineIsFiftyTwoNopsAndTheExcessCarriesOver) {
   EXPECT_EQ(state().scanLineCounter, lines + 1);
 }
 
-TEST_F(ShellTest, AnInstructionLeavingTheCounterFarAbove208EndsExactlyOneLine) {
+TEST_F(ShellTest, AnInstructionLeavingTheCounterFarAboveALineEndsExactlyOneLine) {
   for (RunMode mode : {RunMode::Normal, RunMode::ToBreakpoint}) {
     start();
     state().runMode = mode;  // the second goes through the debugger's step routine

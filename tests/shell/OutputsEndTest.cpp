@@ -28,15 +28,6 @@
 namespace zx81::testing {
 namespace {
 
-std::vector<std::string> namesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void writeText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-
 // The emulator started as a terminal starts it: the ending signals at their default, in dir.
 pid_t startEmulator(const fs::path& dir, const std::vector<std::string>& arguments) {
   const pid_t child = fork();

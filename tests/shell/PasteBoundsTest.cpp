@@ -8,6 +8,7 @@
 #include "TestHost.h"
 #include "host/ScanCodes.h"
 #include "shell/Emulator.h"
+#include "shell/KeyScript.h"
 #include "support/SharedInputs.h"
 
 namespace zx81::testing {
@@ -27,7 +28,7 @@ TEST(PasteBounds, AMegabytePasteIsCutAndEscapeStopsItsTyping) {
   Emulator emulator(host, options);
   emulator.startUp();
   const auto runSeconds = [&](double seconds) {
-    for (int block = 0; block < seconds * 15625 / 256; ++block) {
+    for (int block = 0; block < seconds * kScanLinesPerSecond / 256; ++block) {
       for (int line = 0; line < 256; ++line) emulator.runScanLine();
       emulator.blockPointWork();
     }

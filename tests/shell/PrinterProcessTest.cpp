@@ -14,13 +14,6 @@
 namespace zx81::testing {
 namespace {
 
-std::vector<std::string> filesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Whether dot line `line` of the picture is the ROM font's row `row` of the codes.
 bool showsFontRow(const RgbPicture& picture, int line, const std::vector<uint8_t>& rom,
                   const std::vector<int>& codes, int row) {
@@ -46,7 +39,7 @@ TEST(PrinterProcess, LlistAndLprintReachThePaperAndTheTextAndF4StartsASheet) {
       "cd " + quote(dir.string()) + " && ");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("printer paper written to out.png (24 dot lines)"), std::string::npos) << run.err;
-  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"out-2.png", "out.png", "out.txt"}));
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"out-2.png", "out.png", "out.txt"}));
   EXPECT_EQ(slurp(dir / "out.txt"), "  10 PRINT \"ONE\"\n  20 PRINT \"TWO\"\nHELLO\nAGAIN\n");
 
   std::vector<uint8_t> rom(8192);
@@ -74,7 +67,7 @@ TEST(PrinterProcess, WithoutThePrinterTheCommandsWriteNothing) {
       "--headless --rom " + quote(sharedRom()) + " --type " + kPrintingKeys + " --run-for 30",
       "cd " + quote(dir.string()) + " && ");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(filesIn(dir).empty());
+  EXPECT_TRUE(namesIn(dir).empty());
   EXPECT_NE(run.err.find("F4: no printer attached"), std::string::npos) << run.err;
 }
 

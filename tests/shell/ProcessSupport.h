@@ -17,6 +17,7 @@
 #include "host/VgaPalette.h"
 #include "machine/Zx81Machine.h"
 #include "PngRead.h"
+#include "support/DirectoryNames.h"
 #include "support/ProcessTempDir.h"
 #include "support/ScreenReader.h"
 #include "support/SharedInputs.h"
@@ -84,6 +85,12 @@ inline fs::path emptyDir(const std::string& name) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
+}
+
+using zx81::test::namesIn;
+
+inline void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 inline std::string sharedRom() { return zx81::test::sharedRomPath(); }

@@ -10,6 +10,7 @@
 
 #include "ProcessSupport.h"
 #include "machine/SnapshotFormat.h"
+#include "shell/KeyScript.h"
 #include "tape/TapeTestSupport.h"
 
 namespace zx81::testing {
@@ -23,7 +24,7 @@ const std::string kCounter = "5la=0\\n10la=a+1\\n20b\\n30pa\\n40g10\\nr\\n";
 std::string blocks(int n) {
   std::ostringstream seconds;
   seconds.precision(12);
-  seconds << (n * 256.0 - 0.5) / (3250000.0 / 207);
+  seconds << (n * 256.0 - 0.5) / kExactScanLinesPerSecond;
   return seconds.str();
 }
 

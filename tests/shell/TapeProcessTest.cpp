@@ -30,6 +30,14 @@ extern char** environ;
 namespace zx81::testing {
 namespace {
 
+// 10 PRINT "WORD" saved as NAME onto the tape by the emulator's own SAVE, in the tape's
+// directory.
+ProcessRun saveOneLine(const std::string& tape, const std::string& word, const std::string& name) {
+  return runEmulator("--headless --rom " + quote(sharedRom()) + " --save-tape " + quote(tape) +
+                         " --type '10p\"" + word + "\"\\ns\"" + name + "\"\\n{wait 2}' --run-for 12",
+                     "cd " + quote(fs::path(tape).parent_path().string()) + " && ");
+}
+
 TEST(TapeProcess, ATapeSavedByTheEmulatorLoadsBackAtBothSpeeds) {
   ZX81_REQUIRE_ROM();
   for (const char* format : {"tzx", "wav"}) {
@@ -37,10 +45,7 @@ TEST(TapeProcess, ATapeSavedByTheEmulatorLoadsBackAtBothSpeeds) {
     const std::string tape = tempPath(std::string("saved.") + format);
     fs::remove(tape);
     // 10 PRINT "TAPE" / SAVE "T" / NEW
-    const ProcessRun save = runEmulator(
-        "--headless --rom " + quote(sharedRom()) + " --save-tape " + quote(tape) +
-        " --type '10p\"tape\"\\ns\"t\"\\n{wait 2}' --run-for 12",
-        "cd " + quote(fs::path(tape).parent_path().string()) + " && ");
+    const ProcessRun save = saveOneLine(tape, "tape", "t");
     ASSERT_EQ(save.exitCode, 0) << save.err;
     ASSERT_TRUE(fs::exists(tape)) << save.err;
     for (const char* speed : {"instant", "real"}) {
@@ -62,10 +67,7 @@ TEST(TapeProcess, ATapeSavedByTheEmulatorLoadsBackAtBothSpeeds) {
 TEST(TapeProcess, RunTypedRightAfterARealTimeLoadRuns) {
   ZX81_REQUIRE_ROM();
   const std::string tape = tempPath("typed-after-load.tzx");
-  const ProcessRun save = runEmulator(
-      "--headless --rom " + quote(sharedRom()) + " --save-tape " + quote(tape) +
-          " --type '10p\"tape\"\\ns\"t\"\\n{wait 2}' --run-for 12",
-      "cd " + quote(fs::path(tape).parent_path().string()) + " && ");
+  const ProcessRun save = saveOneLine(tape, "tape", "t");
   ASSERT_EQ(save.exitCode, 0) << save.err;
   ASSERT_TRUE(fs::exists(tape)) << save.err;
   const std::string shot = tempPath("typed-after-load.png");
@@ -84,10 +86,7 @@ TEST(TapeProcess, RunTypedRightAfterARealTimeLoadRuns) {
 TEST(TapeProcess, AnUpsideDownSineRecordingLoadsAtBothSpeeds) {
   ZX81_REQUIRE_ROM();
   const std::string saved = tempPath("for-sine.tzx");
-  const ProcessRun save = runEmulator(
-      "--headless --rom " + quote(sharedRom()) + " --save-tape " + quote(saved) +
-          " --type '10p\"sine\"\\ns\"s\"\\n{wait 2}' --run-for 12",
-      "cd " + quote(fs::path(saved).parent_path().string()) + " && ");
+  const ProcessRun save = saveOneLine(saved, "sine", "s");
   ASSERT_EQ(save.exitCode, 0) << save.err;
   std::ifstream in(saved, std::ios::binary);
   const std::vector<uint8_t> tzx{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

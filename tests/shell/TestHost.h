@@ -14,6 +14,9 @@ namespace zx81::testing {
 
 class TestHost : public Host {
  public:
+  // A window's key events and its key waits' handing over of queued changes.
+  using Host::applyQueuedKey;
+  using Host::keyEvent;
   std::vector<std::string> calls;
   std::string printed;
   std::string title;

@@ -24,8 +24,9 @@ bool haveWindowTools() {
 }
 
 // Starts the emulator in a 1024x768 virtual screen with the options, in dir, runs the
-// actions (bash, with tap KEY, geometry_is WxH and title_is TEXT, each of which waits up to
-// five seconds and logs what it saw), then presses Escape.
+// actions (bash, with tap KEY, geometry_is WxH and title_is TEXT, each of which waits for
+// its condition, up to 30 seconds on a loaded machine, and logs what it saw), then presses
+// Escape.
 WindowRun runWindow(const std::string& options, const std::string& actions, const fs::path& dir) {
   const fs::path script = dir / "actions.sh";
   const fs::path err = dir / "zx81.err";
@@ -35,23 +36,24 @@ cd )sh" << quote(dir.string()) << R"sh(
 )sh" << quote(std::string(ZX81_BUILD_DIR) + "/zx81") << " " << options << " >/dev/null 2>"
                         << quote(err.string()) << R"sh( &
 pid=$!
-w=$(timeout 10 xdotool search --sync --name '^zx81' | head -1)
+w=$(timeout 60 xdotool search --sync --name '^zx81' | head -1)
 if [ -z "$w" ]; then echo "no window"; kill $pid; wait $pid; exit 0; fi
 xdotool windowfocus --sync $w 2>/dev/null
 tap() { xdotool keydown $1; sleep 0.15; xdotool keyup $1; }
 geometry() { xdotool getwindowgeometry $w | sed -n 's/.*Geometry: //p'; }
 title() { xdotool getwindowname $w; }
+until_seen() { local end=$((SECONDS + 30)); until [ "$($1)" = "$2" ] || [ $SECONDS -ge $end ]; do sleep 0.05; done; }
 geometry_is() {
-  for i in $(seq 100); do [ "$(geometry)" = "$1" ] && break; sleep 0.05; done
+  until_seen geometry "$1"
   echo "geometry $(geometry)"
 }
 title_is() {
-  for i in $(seq 100); do [ "$(title)" = "$1" ] && break; sleep 0.05; done
+  until_seen title "$1"
   echo "title $(title)"
 }
 )sh" << actions << R"sh(
 tap Escape
-for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+end=$((SECONDS + 30)); while kill -0 $pid 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
 if kill -0 $pid 2>/dev/null; then echo "still running after Escape"; kill $pid; fi
 wait $pid
 echo "exit $?"

@@ -7,4 +7,5 @@ endif()
 zx81_assemble_fixtures(shell NAMES
   keypoll     # counts how long a key of the Q-T half-row reads down, display off
   keyscan     # the same through the ROM's key scan, called in its own loop
-  outinloop)  # waits for a key switching the NMI generator on and off around each read
+  outinloop   # waits for a key switching the NMI generator on and off around each read
+  INCLUDES keycount.inc)  # the counting loop of keypoll and keyscan

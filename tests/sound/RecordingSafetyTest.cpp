@@ -20,19 +20,11 @@
 #include "shell/ProcessSupport.h"
 #include "shell/SoundRecording.h"
 #include "sound/WavRead.h"
+#include "support/AddressSanitizer.h"
 #include "support/ParsedCommandLine.h"
 
 namespace zx81::testing {
 namespace {
-
-std::vector<std::string> namesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void writeText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
 // A snapshot of a machine with the ZonX board playing noise at full level (no ROM needed:
 // the program runs with interrupts and the NMI generator off).
@@ -109,14 +101,6 @@ TEST(RecordingSafety, WithNoSoundBoardARecordingIsRefusedAtStart) {
 
 // Noise changes level at nearly every sample, the most a recording can take: a long run of
 // it keeps the same small memory, and all of it is in the file.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZX81_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZX81_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 TEST(RecordingSafety, FourEmulatedMinutesOfNoiseTakeNoMoreMemoryThanAFewSeconds) {
 #ifdef ZX81_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer's shadow memory and quarantine dwarf the figures";

@@ -65,7 +65,7 @@ int loudestHeard(int volume, bool muted) {
   for (uint32_t block = 0; block < 3 * (kTStatesPerSecond / kScanLineTStates) / 256; ++block) {
     runner.runScanLines(256);
     runner.machine.catchUpDevices();
-    now += 256 * FramePacing::kLineMicrosecondsTimes13 / 13;
+    now += FramePacing::microsecondsOf(256);
     sound.atBlockPoint(runner.machine.deviceClock(), true, now, now);
   }
   return host.loudest;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/DirectoryNames.h"
+
 namespace zx81::test {
 
 // Writes past the limit fail as on a full disk, or end the process with SIGXFSZ unless the
@@ -52,16 +54,6 @@ class ScopedUnprivileged {
  private:
   bool dropped_ = false;
 };
-
-// The names in a directory, sorted.
-inline std::vector<std::string> namesIn(const std::filesystem::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 inline void makeFifo(const std::string& path) {
   if (mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed: " + path);

@@ -1,11 +1,9 @@
 #pragma once
 
-// Reads the ZX81 picture in a BackBuffer back as character codes: the 32 x 24 cells of
-// 8 x 8 pixels from column 32 on, matched against the ROM's character set (8 bytes a
-// character, top row first, at ROM 0x1E00) and its inverse. Display lines start at row 3;
-// with the ROM the first line after vertical sync is empty, so its text starts at row 4.
-// The reader takes the first row from 3 on at which the fewest cells are unknown,
-// preferring row 4.
+// Reads the ZX81 picture in a BackBuffer back as character codes and text, through the
+// emulator's own reader (shell/ScreenText.h: the cells, the character set, the top row it
+// chooses), with what the tests want beside it: the machine's own buffer, ink and ROM, and
+// lines without their trailing spaces.
 
 #include <array>
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/AddressSanitizer.h"
 #include "support/SparseWav.h"
 #include "TapeTestSupport.h"
 #include "host/SafeFiles.h"
@@ -229,14 +230,6 @@ TEST(WavAppend, AFileLoadWouldRefuseIsNotMade) {
   EXPECT_EQ(fs::file_size(path), 44 + uint64_t{dataBytes});
   fs::remove(path);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZX81_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZX81_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // The SAVE onto a 200 MB WAV under a 384 MB address-space limit: the old file is streamed
 // through, not held (nor its samples) in memory.

@@ -116,19 +116,6 @@ TEST_F(SnapshotWindow, F5WritesANewFileAndF6GoesBackToIt) {
   EXPECT_LT(emulator.machine().deviceClock(), clockAtF5 + kScanLinesPerSecond * kScanLineTStates);
 }
 
-// A tap quicker than a block: press and release are fetched together, and the hot key
-// still acts once.
-TEST_F(SnapshotWindow, AHotKeyPressedAndReleasedBetweenTwoBlocksStillActs) {
-  Emulator emulator(*host, options);
-  emulator.startUp();
-  runFor(emulator, 2);
-  push(SDL_SCANCODE_F5, true);
-  push(SDL_SCANCODE_F5, false);
-  host->idle();
-  runFor(emulator, 0.1);
-  EXPECT_EQ(snapshotsWritten().size(), 1u);
-}
-
 TEST_F(SnapshotWindow, ADroppedSnapshotIsRestored) {
   Emulator first(*host, options);
   first.startUp();
