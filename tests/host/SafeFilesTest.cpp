@@ -402,6 +402,28 @@ TEST_F(SafeFilesTest, AKilledUpdaterDoesNotHoldUpTheLine) {
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"tape"});
 }
 
+// The lock file's name is known in advance: a link or a pipe planted there is neither
+// followed nor opened, and the update goes on without a line.
+TEST_F(SafeFilesTest, APlantedLockFileIsLeftAloneAndTheUpdateStillGoes) {
+  TempDir elsewhere;
+  writeText(elsewhere.file("victim"), "victim");
+  writeText(dir.file("linked.tzx"), "old");
+  fs::create_symlink(elsewhere.file("victim"), dir.file(".linked.tzx.lock"));
+  writeText(dir.file("piped.tzx"), "old");
+  makeFifo(dir.file(".piped.tzx.lock"));
+  for (const char* name : {"linked.tzx", "piped.tzx"}) {
+    SCOPED_TRACE(name);
+    FileUpdate update;
+    ASSERT_TRUE(update.begin(user(name)).ok);
+    EXPECT_TRUE(addMark(update, 'x'));
+  }
+  EXPECT_EQ(readText(dir.file("linked.tzx")), "oldx");
+  EXPECT_EQ(readText(dir.file("piped.tzx")), "oldx");
+  EXPECT_EQ(readText(elsewhere.file("victim")), "victim");
+  EXPECT_TRUE(fs::is_symlink(dir.file(".linked.tzx.lock")));
+  EXPECT_EQ(fs::status(dir.file(".piped.tzx.lock")).type(), fs::file_type::fifo);
+}
+
 TEST_F(SafeFilesTest, AnUpdateIsRefusedWhatAReplacementIs) {
   writeText(dir.file("ro"), "x");
   fs::permissions(dir.file("ro"), fs::perms::owner_read);
