@@ -63,27 +63,31 @@ bool lockCounter(int fd, Clock::duration patience) {
 }
 
 // Whether another open of the lock file holds a lock in [start, start + length) (length 0:
-// to the end), and where the one found begins. An error counts as none: the lock on the
+// to the end); found is the one the kernel names. An error counts as none: the lock on the
 // file itself still keeps the updates apart.
-bool heldByOthers(int fd, off_t start, off_t length, off_t& found) {
-  struct flock query {};
-  query.l_type = F_WRLCK;
-  query.l_whence = SEEK_SET;
-  query.l_start = start;
-  query.l_len = length;
-  if (::fcntl(fd, kGetLock, &query) != 0 || query.l_type == F_UNLCK) return false;
-  found = std::max(query.l_start, start);
-  return true;
+bool heldByOthers(int fd, off_t start, off_t length, struct flock& found) {
+  found = {};
+  found.l_type = F_WRLCK;
+  found.l_whence = SEEK_SET;
+  found.l_start = start;
+  found.l_len = length;
+  return ::fcntl(fd, kGetLock, &found) == 0 && found.l_type != F_UNLCK;
 }
 
 // The lowest ticket in [from, to) that is still held; to when none. The kernel names any
-// one conflicting lock, so the search narrows below each one it names.
-uint64_t lowestHeld(int fd, uint64_t from, uint64_t to) {
+// one conflicting lock, so the search narrows below each one it names. A lock that is no
+// ticket (another program's, over many bytes) would hide the tickets behind it: foreign
+// says so, and the line is then not kept.
+uint64_t lowestHeld(int fd, uint64_t from, uint64_t to, bool& foreign) {
   uint64_t lowest = to;
-  off_t found = 0;
+  struct flock found {};
   while (lowest > from &&
          heldByOthers(fd, kFirstTicket + static_cast<off_t>(from), static_cast<off_t>(lowest - from), found)) {
-    lowest = static_cast<uint64_t>(found - kFirstTicket);
+    if (found.l_len != 1 || found.l_start < kFirstTicket + static_cast<off_t>(from)) {
+      foreign = true;
+      return to;
+    }
+    lowest = static_cast<uint64_t>(found.l_start - kFirstTicket);
   }
   return lowest;
 }
@@ -153,7 +157,7 @@ void unregisterLine(int slot) {
 // one. This one's own ticket does not count (the query sees other opens' locks only).
 void removeIfLast(int dir, const char* name, int fd, Clock::duration patience) {
   struct stat mine {}, there {};
-  off_t found = 0;
+  struct flock found {};
   if (lockCounter(fd, patience) && !heldByOthers(fd, kFirstTicket, 0, found) && ::fstat(fd, &mine) == 0 &&
       ::fstatat(dir, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(mine, there)) {
     ::unlinkat(dir, name, 0);
@@ -238,15 +242,17 @@ FileOutcome UpdateQueue::wait(int timeoutMs, Clock::time_point& firstInLine) {
   bool first = false;
   auto pause = std::chrono::microseconds(100);
   for (;;) {
-    const uint64_t lowest = lowestHeld(file_, 0, ticket_);
+    bool foreign = false;
+    const uint64_t lowest = lowestHeld(file_, 0, ticket_, foreign);
     if (lowest == ticket_) {
       if (!first) firstInLine = Clock::now();
       return {true, 0, {}};
     }
-    if (!first && lowestHeld(file_, lowest + 1, ticket_) == ticket_) {
+    if (!first && lowestHeld(file_, lowest + 1, ticket_, foreign) == ticket_ && !foreign) {
       first = true;  // only the one being served is ahead: from now on its time counts
       firstInLine = Clock::now();
     }
+    if (foreign) return {true, 0, {}};  // a lock that is no ticket: the file's own lock decides
     if (first && Clock::now() - firstInLine >= std::chrono::milliseconds(timeoutMs)) {
       FileOutcome outcome;
       outcome.reason = "is held by another program (locked for more than " +
