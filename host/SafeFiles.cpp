@@ -44,6 +44,7 @@ class Descriptor {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
   void reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -95,6 +96,19 @@ struct Parent {
 };
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+
+// A second descriptor of a directory. Under node's real-file layer of the wasm build, a
+// duplicate is the path opened again with the first open's flags, and fcntl's F_DUPFD puts
+// it at exactly the number asked for (0: over standard input, and over the duplicate made
+// before); dup takes a free number there. A duplicate of a file made with O_EXCL fails with
+// EEXIST there, so such files are handed on with release() instead.
+int duplicateDirectory(int directory) {
+#ifdef __EMSCRIPTEN__
+  return ::dup(directory);
+#else
+  return ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
+#endif
+}
 
 FileOutcome openUserParent(const std::string& path, Parent& parent) {
   const std::size_t slash = path.find_last_of('/');
@@ -199,7 +213,7 @@ int registerTemporary(int directory, const std::string& name) {
     LiveTemporary& live = liveTemporaries[slot];
     int expected = 0;
     if (!live.state.compare_exchange_strong(expected, 1)) continue;
-    live.directory = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    live.directory = duplicateDirectory(directory);
     if (live.directory < 0) {
       live.state.store(0);
       return -1;
@@ -353,7 +367,7 @@ FileOutcome Replacement::start(int dir, const std::string& leaf, const struct st
       if (!file.valid() && errno != EEXIST) return failure(errno);
     }
     if (!file.valid()) return failure(EEXIST);
-    directory_ = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    directory_ = duplicateDirectory(dir);
     if (directory_ < 0) {
       const int error = errno;
       ::unlinkat(dir, temporary.c_str(), 0);
@@ -363,12 +377,7 @@ FileOutcome Replacement::start(int dir, const std::string& leaf, const struct st
     leaf_ = leaf;
     slot_ = registerTemporary(directory_, temporary_);
   }
-  file_ = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
-  if (file_ < 0) {
-    const int error = errno;
-    abandon();
-    return failure(error);
-  }
+  file_ = file.release();
   if (old) {
     // Ownership passes on where the process may give it (root); the permission bits always.
     if (::geteuid() == 0) (void)!::fchown(file_, old->st_uid, old->st_gid);
@@ -521,7 +530,7 @@ FileOutcome FileUpdate::join(const FileLocation& location) {
   Parent parent;
   if (FileOutcome opened = openParent(location, parent); !opened.ok) return opened;
   leaf_ = parent.leaf;
-  directory_ = ::fcntl(parent.directory.get(), F_DUPFD_CLOEXEC, 0);
+  directory_ = duplicateDirectory(parent.directory.get());
   if (directory_ < 0) return failure(errno);
   return queue_->join(directory_, leaf_);
 }
@@ -572,8 +581,7 @@ FileOutcome FileUpdate::lockFile(std::chrono::steady_clock::time_point deadline,
       if (!S_ISREG(locked.st_mode)) return notRegular(locked.st_mode);
       if (::fstatat(dir, leaf, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == locked.st_dev &&
           there.st_ino == locked.st_ino) {
-        file_ = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
-        if (file_ < 0) return failure(errno);
+        file_ = file.release();
         size_ = static_cast<uint64_t>(locked.st_size);
         mode_ = locked.st_mode;
         owner_ = locked.st_uid;

@@ -53,6 +53,10 @@ std::string BrowserHost::takeDroppedFile() {
   return SdlHost::takeDroppedFile();
 }
 
+std::string BrowserHost::takePastedText() {
+  return std::exchange(pagePasted_, std::string()) + SdlHost::takePastedText();
+}
+
 }  // namespace zx81
 
 // Called from the page's script.
@@ -66,6 +70,10 @@ EMSCRIPTEN_KEEPALIVE void zx81_page_key(int code, int down) {
 
 EMSCRIPTEN_KEEPALIVE void zx81_page_drop(const char* path) {
   if (zx81::current != nullptr && path != nullptr) zx81::current->pageDrop(path);
+}
+
+EMSCRIPTEN_KEEPALIVE void zx81_page_paste(const char* text) {
+  if (zx81::current != nullptr && text != nullptr) zx81::current->pagePaste(text);
 }
 
 }

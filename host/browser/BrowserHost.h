@@ -20,16 +20,20 @@ class BrowserHost : public SdlHost {
 
   void pollEvents() override;
   std::string takeDroppedFile() override;
+  std::string takePastedText() override;
 
-  // From the page: a key of the on-screen keyboard (a set-1 scan code) and a file the page
-  // has written into the file system for the machine to load.
+  // From the page: a key of the on-screen keyboard (a set-1 scan code), a file the page
+  // has written into the file system for the machine to load, and the browser's clipboard
+  // text (its Paste button or Ctrl+V on the canvas), typed as the window's Ctrl+Shift+V.
   void pageKey(uint8_t code, bool down) { keyEvent(code, down); }
   void pageDrop(std::string path) { pageDropped_ = std::move(path); }
+  void pagePaste(const std::string& text) { pagePasted_ += text; }
 
  private:
   explicit BrowserHost(const SdlOptions& options) : SdlHost(options) {}
   uint64_t lastYield_ = 0;
   std::string pageDropped_;
+  std::string pagePasted_;
 };
 
 }  // namespace zx81

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,6 +238,33 @@ TEST_F(SafeFilesTest, APathThatNamesADirectoryIsRefused) {
 }
 
 // ---- updates under a lock ----
+
+// Two replacements under way in one directory at once, each holding descriptors of its own:
+// both land, and no descriptor the process had before (standard input) is taken over.
+TEST_F(SafeFilesTest, ReplacementsUnderWayAtOnceBothLandAndStandardInputStays) {
+  struct stat inputBefore {};
+  const bool inputKnown = ::fstat(0, &inputBefore) == 0;  // the wasm runtime's may say nothing
+  writeText(dir.file("first"), "old first");
+  Replacement first, second;
+  ASSERT_TRUE(first.begin(user("first")).ok);
+  ASSERT_TRUE(second.begin(user("second")).ok);
+  ASSERT_NE(first.descriptor(), second.descriptor());
+  ASSERT_EQ(::write(first.descriptor(), "one", 3), 3);
+  ASSERT_EQ(::write(second.descriptor(), "two", 3), 3);
+  const FileOutcome secondDone = second.commit();
+  EXPECT_TRUE(secondDone.ok) << secondDone.reason;
+  const FileOutcome firstDone = first.commit();
+  EXPECT_TRUE(firstDone.ok) << firstDone.reason;
+  EXPECT_EQ(readText(dir.file("first")), "one");
+  EXPECT_EQ(readText(dir.file("second")), "two");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"first", "second"}));
+  struct stat inputAfter {};
+  if (inputKnown) {
+    ASSERT_EQ(::fstat(0, &inputAfter), 0);
+    EXPECT_EQ(inputAfter.st_ino, inputBefore.st_ino);
+    EXPECT_EQ(inputAfter.st_mode, inputBefore.st_mode);
+  }
+}
 
 TEST_F(SafeFilesTest, AnUpdateReadsTheOldFileAndReplacesItWhole) {
   writeText(dir.file("tape"), "old bytes");

@@ -210,3 +210,45 @@ test('keys typed into the window form reach the ZX81 and its answer is on the sc
     await page.close();
   }
 });
+
+test('text pasted into the window form is entered as the native window enters it', async (t) => {
+  if (inputsMissing(t, null)) return;
+  // A listing line (its keyword spelt out) by Ctrl+V on the canvas, then RUN's key by the
+  // Paste button: the picture is the native one of the same program typed and run.
+  const nativeRun = runNative(null, ['--headless', '--paced', '--type', '10 p2+2\\nr\\n', '--run-for', '10',
+                                     '--screenshot', 's.png']);
+  const context = await browser.newContext({ permissions: ['clipboard-read', 'clipboard-write'] });
+  const page = await context.newPage();
+  const messages = [];
+  page.on('console', (m) => messages.push(m.text()));
+  const clipboard = (text) => page.evaluate((t) => navigator.clipboard.writeText(t), text);
+  try {
+    await page.goto(pageAddress(null, ['--paced']));
+    await page.waitForFunction(() => window.zx81.running, null, { timeout: 60000 });
+    await page.locator('#canvas').click();
+    await page.waitForTimeout(4000);  // the ROM's start-up
+    await clipboard('10 PRINT 2+2\n');
+    await page.keyboard.press('Control+V');
+    await page.waitForTimeout(4000);  // LOAD "" typed and the merged program loaded
+    await clipboard('r\n');
+    await page.locator('#paste').click();
+    await page.waitForTimeout(3000);
+    await page.keyboard.press('F12', { delay: 80 });
+    const shot = await page.waitForFunction(() => {
+      const files = window.zx81.readFiles();
+      const name = Object.keys(files).find((n) => /^zx81-.*\.png$/.test(n));
+      return name ? Array.from(files[name]) : null;
+    }, null, { timeout: 20000 });
+    const bytes = Uint8Array.from(await shot.jsonValue());
+    const expected = await nativeRun;
+    if (!Buffer.from(bytes).equals(Buffer.from(expected['s.png']))) {
+      fs.writeFileSync(path.join(webDir, 'paste-test-page.png'), bytes);
+      fs.writeFileSync(path.join(webDir, 'paste-test-native.png'), expected['s.png']);
+    }
+    assert.ok(Buffer.from(bytes).equals(Buffer.from(expected['s.png'])),
+              'the pasted PRINT 2+2 did not run to the native picture (both are in ' +
+              `${webDir}/paste-test-*.png)\n` + messages.join('\n'));
+  } finally {
+    await context.close();
+  }
+});

@@ -211,6 +211,21 @@ function tapKey(code) {
   setTimeout(() => sendKey(code, false), 120);
 }
 
+// Text given to the machine as the native window's Ctrl+Shift+V gives it: numbered lines
+// are entered as a program, other text is typed key by key.
+function pasteText(text) {
+  if (window.zx81.running && text) Module.ccall('zx81_page_paste', null, ['string'], [text]);
+}
+
+async function pasteClipboard() {
+  try {
+    pasteText(await navigator.clipboard.readText());
+  } catch (error) {
+    message('zx81: paste: the browser gives no clipboard text here (' + error.message + '); Ctrl+V on the screen does');
+  }
+  document.getElementById('canvas').focus();
+}
+
 function download(name, bytes) {
   const link = document.createElement('a');
   link.href = URL.createObjectURL(new Blob([bytes]));
@@ -339,6 +354,18 @@ function wirePage() {
   document.getElementById('open-file').onchange = (e) => e.target.files[0] && takeFile(e.target.files[0]);
   document.getElementById('rom-file').onchange = (e) => e.target.files[0] && takeFile(e.target.files[0]);
   document.getElementById('canvas').addEventListener('pointerdown', (e) => e.target.focus());
+  document.getElementById('paste').onclick = pasteClipboard;
+  // Ctrl+V (or Ctrl+Shift+V) on the screen is kept from the machine, whose V it is not, and
+  // left to the browser, which answers it with a paste event that carries the text.
+  const canvas = document.getElementById('canvas');
+  window.addEventListener('keydown', (e) => {
+    if (e.target === canvas && e.ctrlKey && !e.altKey && !e.metaKey && e.code === 'KeyV') e.stopPropagation();
+  }, true);
+  document.addEventListener('paste', (e) => {
+    if (document.activeElement !== canvas) return;
+    e.preventDefault();
+    pasteText(e.clipboardData.getData('text/plain'));
+  });
   document.addEventListener('dragover', (e) => {
     e.preventDefault();
     document.body.classList.add('dragging');
