@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/JoystickState.h"
+#include "host/MenuButtons.h"
 
 namespace zx81 {
 
@@ -64,6 +65,9 @@ class Host {
   // What the game controllers hold, all of them together; the keyboard's joystick keys
   // are in keyStates. A host without controllers leaves it at nothing held.
   JoystickState joystick{};
+  // The controllers' menu buttons, which the window's menu reads whether or not a
+  // joystick is fitted.
+  MenuButtons menuButtons{};
   FrameMemory frameMemory{};
 
   virtual void setGraphicsMode() = 0;

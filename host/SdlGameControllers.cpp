@@ -24,10 +24,25 @@ uint8_t buttonBit(int button) {
   }
 }
 
+uint8_t menuBit(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return MenuButtons::kChoose;
+    case SDL_CONTROLLER_BUTTON_B:
+      return MenuButtons::kBack;
+    case SDL_CONTROLLER_BUTTON_START:
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+      return MenuButtons::kMenu;
+    default:
+      return 0;
+  }
+}
+
 constexpr SDL_GameControllerButton kButtonsUsed[] = {
     SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
     SDL_CONTROLLER_BUTTON_DPAD_DOWN,  SDL_CONTROLLER_BUTTON_DPAD_UP,
     SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_GUIDE,
 };
 
 }  // namespace
@@ -106,6 +121,16 @@ JoystickState SdlGameControllers::held() const {
       if (pad.buttons & (uint32_t{1} << button)) held.held |= buttonBit(button);
     }
     held = held | stickDirections(pad.stickX, pad.stickY, kStickDeadZone);
+  }
+  return held;
+}
+
+MenuButtons SdlGameControllers::menuButtons() const {
+  MenuButtons held;
+  for (const Pad& pad : pads_) {
+    for (SDL_GameControllerButton button : kButtonsUsed) {
+      if (pad.buttons & (uint32_t{1} << button)) held.held |= menuBit(button);
+    }
   }
   return held;
 }

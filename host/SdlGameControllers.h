@@ -1,15 +1,16 @@
 #pragma once
 
 // The SDL2 game controllers plugged in, as one joystick: the d-pad, the left stick past a
-// dead zone and the A and B buttons as fire, of every controller together. A controller
-// plugged in while the program runs is opened when SDL reports it, and one pulled out
-// lets go of what it held.
+// dead zone and the A and B buttons as fire, of every controller together; and as the
+// menu's buttons (A, B, Start or Guide). A controller plugged in while the program runs is
+// opened when SDL reports it, and one pulled out lets go of what it held.
 
 #include <SDL.h>
 
 #include <vector>
 
 #include "host/JoystickState.h"
+#include "host/MenuButtons.h"
 
 namespace zx81 {
 
@@ -26,6 +27,7 @@ class SdlGameControllers {
   // Takes a controller event (added, removed, button, axis); false for any other event.
   bool handle(const SDL_Event& event);
   JoystickState held() const;
+  MenuButtons menuButtons() const;
   std::size_t count() const { return pads_.size(); }
 
  private:

@@ -85,14 +85,13 @@ SdlHost::SdlHost(const SdlOptions& options) : options_(options), title_(options.
   // Events are fetched at most every 2 ms: often enough for any typist, rare enough that
   // the unpaced emulation does not spend its time in the event queue.
   pumpInterval_ = frequency / 500;
-  if (options_.gameControllers) {
-    // The keyboard still drives the joystick without them.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-      controllers_ = std::make_unique<SdlGameControllers>();
-    } else {
-      std::fprintf(stderr, "zx81: no game controllers (%s); the keys drive the joystick\n",
-                   SDL_GetError());
-    }
+  // Always, joystick or not, since a controller drives the menu too; with none plugged
+  // in they cost nothing. The keyboard still drives the joystick and the menu without them.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    controllers_ = std::make_unique<SdlGameControllers>();
+  } else {
+    std::fprintf(stderr, "zx81: no game controllers (%s)%s\n", SDL_GetError(),
+                 options_.joystickFitted ? "; the keys drive the joystick" : "");
   }
 }
 
@@ -318,7 +317,10 @@ void SdlHost::pumpEvents() {
         break;
     }
   }
-  if (controllers_ != nullptr) joystick = controllers_->held();
+  if (controllers_ != nullptr) {
+    joystick = controllers_->held();
+    menuButtons = controllers_->menuButtons();
+  }
   // Closing the window is Escape held for good.
   if (quitRequested_) keyStates[scan::Escape] = 0x80;
 }

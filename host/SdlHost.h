@@ -22,7 +22,9 @@ struct SdlOptions {
   int scale = 0;  // 0: the largest whole factor that fits the display
   bool fullscreen = false;
   std::string title = "zx81";
-  bool gameControllers = false;  // open the game controllers and report them as the joystick
+  // A joystick is fitted, which the controllers drive: a window that cannot open them
+  // says the keys drive it instead. The menu's buttons are read either way.
+  bool joystickFitted = false;
 };
 
 // The largest whole scale at which the 320 x 200 picture fits an area of the given size,
@@ -80,7 +82,7 @@ class SdlHost : public Host {
   int windowScale_ = 1;
   FrameMemory shown_{};  // what the window shows, to skip presents that change nothing
   bool shownValid_ = false;
-  std::unique_ptr<SdlGameControllers> controllers_;  // none unless asked for
+  std::unique_ptr<SdlGameControllers> controllers_;  // none when SDL could not open them
 };
 
 }  // namespace zx81

@@ -1,6 +1,6 @@
 // Hot keys beyond the machine's own: F3 (speed, for keyboards without a keypad), F4 (the
-// printer's paper), F9 (the menu), F11 (fullscreen), F12 (screenshot file) and Pause. Each acts on its
-// key's release.
+// printer's paper), F9 (the menu, or a controller's Start), F11 (fullscreen), F12
+// (screenshot file) and Pause. Each acts on its key's release.
 
 #include <cstdio>
 #include <ctime>
@@ -34,8 +34,11 @@ bool Emulator::checkExtraHotKeys() {
   } else if (held(scan::Pause)) {
     waitForRelease(scan::Pause);
     pauseEmulation();
-  } else if (held(scan::F9)) {
+  } else if (held(scan::F9) || (host_.menuButtons.held & MenuButtons::kMenu) != 0) {
+    // A controller's Start opens it too, on its release as F9's.
     waitForRelease(scan::F9);
+    while ((host_.menuButtons.held & MenuButtons::kMenu) != 0 && host_.waitForInput()) {
+    }
     openMenu();
   } else if (!checkSnapshotHotKeys()) {
     return false;

@@ -7,7 +7,8 @@ namespace zx81 {
 inline constexpr const char* kHotKeyHelp =
     "Hot keys (the ZX81's own keys are the PC keys of the same legend):\n"
     "  F9         the menu: open a file, recent files, machine, speed, snapshots,\n"
-    "             screenshot, reset, quit; F9 or Escape closes it\n"
+    "             screenshot, reset, quit; F9 or Escape closes it (a game controller's\n"
+    "             Start opens and closes it too)\n"
     "  F10        open the debugger after the next instruction\n"
     "  F1         reset the ZX81 (held down, it resets again and again)\n"
     "  F2         next colour scheme, on release\n"

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     window.scale = options.scale;
     window.fullscreen = options.fullscreen;
     window.title = "zx81";
-    window.gameControllers =
+    window.joystickFitted =
         options.emulator.cursorJoystick || options.emulator.devices.kempstonJoystick;
     host = SdlHost::create(window, error);
     if (!host) {

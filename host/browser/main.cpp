@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     SdlOptions window;
     window.scale = options.scale > 0 ? options.scale : 3;
     window.title = "zx81";
-    window.gameControllers =
+    window.joystickFitted =
         options.emulator.cursorJoystick || options.emulator.devices.kempstonJoystick;
     host = BrowserHost::create(window, error);
     if (!host) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "debugger/TextOutput.h"
+#include "host/Host.h"
+#include "shell/menu/MenuFont.h"
 
 namespace zx81 {
 
@@ -18,35 +20,43 @@ constexpr int kHelpRow = 23;
 constexpr uint8_t kPanel = 1;  // blue
 constexpr uint8_t kSelected = colour::Yellow;
 
-// text in the row, from the panel's left edge, padded with paper to its width.
-void line(TextOutputState& out, int row, uint8_t ink, uint8_t paper, const std::string& text) {
-  out.row = static_cast<uint8_t>(row);
-  out.column = static_cast<uint8_t>(kLeft);
-  out.ink = ink;
-  out.paper = paper;
-  std::string cells = text.substr(0, kWidth);
-  cells.resize(kWidth, ' ');
-  for (char c : cells) putCharacter(out, static_cast<uint8_t>(c));
+// The cells (menuCells) in the row, from the panel's left edge, padded with paper to its
+// width; the menu's own glyphs, so that lower case shows as lower case.
+void line(uint8_t* frame, int row, uint8_t ink, uint8_t paper, const std::string& cells) {
+  std::string shown = cells.substr(0, kWidth);
+  shown.resize(kWidth, ' ');
+  for (int i = 0; i < kWidth; ++i) {
+    const Glyph& glyph = menuGlyph(shown[static_cast<std::size_t>(i)]);
+    uint8_t* cell = frame + row * 8 * kFrameWidth + (kLeft + i) * 8;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) cell[y * kFrameWidth + x] = (glyph[y] & (0x80 >> x)) ? ink : paper;
+    }
+  }
 }
 
-// " label ....... value " in the panel's width.
+// " label ....... value " in the panel's width, as cells.
 std::string itemLine(const std::string& label, const std::string& value) {
   const std::size_t room = kWidth - 2;
-  std::string shownValue = shortenMiddle(value, room / 2);
-  std::string shownLabel = shortenMiddle(label, room - shownValue.size() - (shownValue.empty() ? 0 : 1));
+  std::string shownValue = shortenMiddle(menuCells(value), room / 2);
+  std::string shownLabel =
+      shortenMiddle(menuCells(label), room - shownValue.size() - (shownValue.empty() ? 0 : 1));
   std::string text = " " + shownLabel;
   if (!shownValue.empty()) text += std::string(room + 1 - text.size() - shownValue.size(), ' ') + shownValue;
   return text;
 }
 
+// Text of any length as the cells of a line: shortened in the middle to width, after a
+// space.
+std::string shortLine(const std::string& text, std::size_t width) {
+  return " " + shortenMiddle(menuCells(text), width);
+}
+
 }  // namespace
 
 void drawMenu(const MenuModel& menu, const std::string& message, uint8_t* frame) {
-  TextOutputState out;
-  out.frame = frame;
   const MenuModel::Level& level = menu.level();
-  line(out, kTop, colour::Black, colour::LightCyan, " " + shortenMiddle(level.title, kWidth - 2));
-  line(out, kTop + 1, colour::White, kPanel, "");
+  line(frame, kTop, colour::Black, colour::LightCyan, shortLine(level.title, kWidth - 2));
+  line(frame, kTop + 1, colour::White, kPanel, "");
   const int first = menu.firstShown(kMenuListRows);
   for (int row = 0; row < kMenuListRows; ++row) {
     const int index = first + row;
@@ -54,24 +64,24 @@ void drawMenu(const MenuModel& menu, const std::string& message, uint8_t* frame)
     if (index < menu.count()) {
       if (level.browser) {
         const BrowserEntry& entry = level.browser->entries()[static_cast<std::size_t>(index)];
-        text = " " + shortenMiddle(entry.name, kWidth - 3) + (entry.folder ? "/" : "");
+        text = shortLine(entry.name, kWidth - 3) + (entry.folder ? "/" : "");
       } else {
         const MenuItem& item = level.items[static_cast<std::size_t>(index)];
         text = itemLine(item.label, item.value ? item.value() : std::string());
       }
     }
     const bool selected = index == level.selected && index < menu.count();
-    line(out, kListTop + row, selected ? colour::Black : colour::White, selected ? kSelected : kPanel, text);
+    line(frame, kListTop + row, selected ? colour::Black : colour::White, selected ? kSelected : kPanel, text);
   }
-  line(out, kListTop + kMenuListRows, colour::White, kPanel, "");
+  line(frame, kListTop + kMenuListRows, colour::White, kPanel, "");
   std::string note = message;
   if (note.empty() && level.browser) {
     note = !level.browser->error().empty() ? level.browser->error()
-           : menu.count() <= 1             ? "no files to open here"
+           : menu.count() <= 1             ? "NO FILES TO OPEN HERE"
                                            : "";
   }
-  line(out, kMessageRow, colour::LightRed, kPanel, " " + shortenMiddle(note, kWidth - 2));
-  line(out, kHelpRow, colour::LightCyan, kPanel,
+  line(frame, kMessageRow, colour::LightRed, kPanel, shortLine(note, kWidth - 2));
+  line(frame, kHelpRow, colour::LightCyan, kPanel,
        level.browser ? " ENTER OPEN  A-Z FIND  ESC BACK  F9" : " ENTER CHOOSE  ESC BACK  F9 CLOSE");
 }
 

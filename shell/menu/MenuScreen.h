@@ -1,8 +1,8 @@
 #pragma once
 
-// The menu drawn over the picture in the debugger's 8x8 font and palette: a panel of
-// 36 x 23 cells in the 320 x 200 frame, so that it reads at any window scale, --scale 1
-// included.
+// The menu drawn over the picture in the debugger's 8x8 font and palette, with lower case
+// and the rest of ASCII of its own (MenuFont.h): a panel of 36 x 23 cells in the 320 x 200
+// frame, so that it reads at any window scale, --scale 1 included.
 
 #include <cstdint>
 #include <string>

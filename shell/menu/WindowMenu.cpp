@@ -389,6 +389,7 @@ void WindowMenu::run() {
   message_.clear();
   KeyStateTable before = host.keyStates;
   JoystickState joystickBefore = host.joystick;
+  MenuButtons buttonsBefore = host.menuButtons;
   host.wantPointer = true;
   host.pointerEvents.clear();
   draw();
@@ -411,7 +412,13 @@ void WindowMenu::run() {
     if (open && (pressed & JoystickState::kDown)) open = model_.press(MenuKey::Down);
     if (open && (pressed & JoystickState::kLeft)) open = keyDown(scan::Keypad4);
     if (open && (pressed & JoystickState::kRight)) open = keyDown(scan::Keypad6);
-    if (open && (pressed & JoystickState::kFire)) open = keyDown(scan::Enter);
+    // A controller's buttons, not its fire (A and B both are): A chooses, B goes back,
+    // Start closes.
+    const uint8_t buttons = host.menuButtons.held & ~buttonsBefore.held;
+    buttonsBefore = host.menuButtons;
+    if (open && (buttons & MenuButtons::kChoose)) open = keyDown(scan::Enter);
+    if (open && (buttons & MenuButtons::kBack)) open = keyDown(scan::Escape);
+    if (buttons & MenuButtons::kMenu) open = false;
     if (std::exchange(closeNow_, false)) open = false;
     if (open) draw();
   }
@@ -423,6 +430,8 @@ void WindowMenu::run() {
   for (int code = 1; code < 128; ++code) {
     while ((host.keyStates[code] & 0x80) != 0 && host.waitForInput()) {
     }
+  }
+  while (host.menuButtons.held != 0 && host.waitForInput()) {
   }
   if (pauseAfter_) emulator_.pauseEmulation();
 }

@@ -1,18 +1,23 @@
-// The window's game controllers as the joystick, on SDL's offscreen driver: a controller
-// plugged in and pulled out while the program runs (a virtual one, SDL's own), its d-pad,
-// left stick and fire buttons, and the way they reach the Kempston port and the cursor
-// joystick's digits.
+// The window's game controllers as the joystick and as the menu's buttons, on SDL's
+// offscreen driver: a controller plugged in and pulled out while the program runs (a
+// virtual one, SDL's own), its d-pad, left stick, fire and menu buttons, the way they reach
+// the Kempston port and the cursor joystick's digits, and the menu they drive with no
+// joystick fitted.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/SdlGameControllers.h"
 #include "host/SdlHost.h"
 #include "shell/Emulator.h"
+#include "shell/menu/WindowMenu.h"
 
 namespace zx81 {
 namespace {
@@ -64,15 +69,17 @@ class ControllerSdl : public ::testing::Test {
     // an offscreen window never has it.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     std::string error;
-    SdlOptions options;
-    options.gameControllers = true;
-    host = SdlHost::create(options, error);
+    host = SdlHost::create(SdlOptions{}, error);
     ASSERT_NE(host, nullptr) << error;
     host->setGraphicsMode();
   }
   uint8_t held() {
     host->idle();  // fetches the events
     return host->joystick.held;
+  }
+  uint8_t menuHeld() {
+    host->idle();
+    return host->menuButtons.held;
   }
   std::unique_ptr<SdlHost> host;
 };
@@ -135,6 +142,7 @@ struct EventCase {
   const char* name;
   std::vector<Pushed> events;
   uint8_t held;
+  uint8_t menu = 0;  // the menu buttons held after them
 };
 
 class ControllerEventTest : public ControllerSdl, public ::testing::WithParamInterface<EventCase> {};
@@ -159,9 +167,11 @@ TEST_P(ControllerEventTest, HoldsWhatTheEventsSay) {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
   }
   EXPECT_EQ(held(), GetParam().held);
+  EXPECT_EQ(host->menuButtons.held, GetParam().menu);
 }
 
 constexpr int kX = SDL_CONTROLLER_AXIS_LEFTX, kY = SDL_CONTROLLER_AXIS_LEFTY;
+constexpr uint8_t kChoose = MenuButtons::kChoose, kBack = MenuButtons::kBack, kMenu = MenuButtons::kMenu;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ControllerEventTest,
@@ -178,24 +188,33 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Pushed::Down, SDL_CONTROLLER_BUTTON_DPAD_UP},
                    {Pushed::Up, SDL_CONTROLLER_BUTTON_DPAD_UP}},
                   0},
-        EventCase{"AIsFire", {{Pushed::Down, SDL_CONTROLLER_BUTTON_A}}, kFire},
-        EventCase{"BIsFire", {{Pushed::Down, SDL_CONTROLLER_BUTTON_B}}, kFire},
+        EventCase{"AIsFireAndChoose", {{Pushed::Down, SDL_CONTROLLER_BUTTON_A}}, kFire, kChoose},
+        EventCase{"BIsFireAndBack", {{Pushed::Down, SDL_CONTROLLER_BUTTON_B}}, kFire, kBack},
         // Fire stays held while either button is.
         EventCase{"AAndBThenALetGo",
                   {{Pushed::Down, SDL_CONTROLLER_BUTTON_A},
                    {Pushed::Down, SDL_CONTROLLER_BUTTON_B},
                    {Pushed::Up, SDL_CONTROLLER_BUTTON_A}},
-                  kFire},
+                  kFire, kBack},
         EventCase{"BothLetGo",
                   {{Pushed::Down, SDL_CONTROLLER_BUTTON_A},
                    {Pushed::Down, SDL_CONTROLLER_BUTTON_B},
                    {Pushed::Up, SDL_CONTROLLER_BUTTON_A},
                    {Pushed::Up, SDL_CONTROLLER_BUTTON_B}},
                   0},
+        // Start and Guide are the menu's alone: no fire, no direction.
+        EventCase{"StartIsTheMenu", {{Pushed::Down, SDL_CONTROLLER_BUTTON_START}}, 0, kMenu},
+        EventCase{"GuideIsTheMenu", {{Pushed::Down, SDL_CONTROLLER_BUTTON_GUIDE}}, 0, kMenu},
+        EventCase{"StartHeldWhileGuideLetGo",
+                  {{Pushed::Down, SDL_CONTROLLER_BUTTON_START},
+                   {Pushed::Down, SDL_CONTROLLER_BUTTON_GUIDE},
+                   {Pushed::Up, SDL_CONTROLLER_BUTTON_GUIDE}},
+                  0, kMenu},
         EventCase{"OtherButtonsAreNothing",
                   {{Pushed::Down, SDL_CONTROLLER_BUTTON_X},
                    {Pushed::Down, SDL_CONTROLLER_BUTTON_Y},
-                   {Pushed::Down, SDL_CONTROLLER_BUTTON_START}},
+                   {Pushed::Down, SDL_CONTROLLER_BUTTON_BACK},
+                   {Pushed::Down, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}},
                   0},
         EventCase{"StickInsideTheDeadZone", {{Pushed::Axis, kX, 7000}, {Pushed::Axis, kY, -3000}}, 0},
         EventCase{"StickRight", {{Pushed::Axis, kX, 20000}}, kRight},
@@ -212,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"DpadAndStickTogether",
                   {{Pushed::Down, SDL_CONTROLLER_BUTTON_DPAD_DOWN}, {Pushed::Axis, kX, -25000},
                    {Pushed::Down, SDL_CONTROLLER_BUTTON_A}},
-                  kDown | kLeft | kFire}),
+                  kDown | kLeft | kFire, kChoose}),
     [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerSdl, EventsOfAControllerNeverOpenedAreLeftAlone) {
@@ -290,12 +309,122 @@ TEST_F(ControllerSdl, WithoutAJoystickTheControllerDoesNothing) {
   EXPECT_EQ(emulator.machine().readPort(0x001F), 0xFF);
 }
 
-TEST(ControllerHost, WithoutBeingAskedTheWindowOpensNoControllers) {
+// A window host whose every key wait first moves a controller on, a step a wait, as a
+// player would while the menu waits for them.
+class SteppedSdlHost : public SdlHost {
+ public:
+  SteppedSdlHost() : SdlHost(SdlOptions{}) {}
+  std::deque<std::function<void()>> steps;
+  std::function<void()> seen;  // at every wait, before its step
+  std::vector<std::string> titles;
+  bool waitForInput() override {
+    if (seen) seen();
+    if (steps.empty()) {
+      // Nothing left to do and still waiting: the menu never closed.
+      ADD_FAILURE() << "still waiting once every step was taken";
+      throw ProgramExit{1};
+    }
+    const std::function<void()> step = steps.front();
+    steps.pop_front();
+    step();
+    return SdlHost::waitForInput();
+  }
+  void setTitle(const std::string& title) override {
+    titles.push_back(title);
+    SdlHost::setTitle(title);
+  }
+};
+
+TEST(ControllerMenu, WithoutAJoystickAControllerOpensDrivesAndClosesTheMenuAndNothingElse) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  std::string error;
-  auto host = SdlHost::create(SdlOptions{}, error);
-  ASSERT_NE(host, nullptr) << error;
-  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  // The window's host is made here as the web page's is: SDL started first.
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+  SteppedSdlHost host;
+  host.setGraphicsMode();
+  EmulatorOptions options;
+  options.romPath = "/nonexistent/zx81-test-no-rom";
+  Emulator emulator(host, options);
+  emulator.startUp();
+  VirtualController pad;
+  ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+  runLines(emulator, host, 512);
+
+  const auto button = [&](SDL_GameControllerButton b, bool down) {
+    host.steps.push_back([&pad, b, down] { pad.button(b, down); });
+  };
+  const auto tap = [&](SDL_GameControllerButton b) {
+    button(b, true);
+    button(b, false);
+  };
+  // Start's release opens it; then down twice (the stick, the d-pad), A into Machine, B
+  // back out, down again, Start to close.
+  button(SDL_CONTROLLER_BUTTON_START, false);
+  host.steps.push_back([&pad] { pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 30000); });
+  host.steps.push_back([&pad] { pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0); });
+  tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  tap(SDL_CONTROLLER_BUTTON_A);
+  tap(SDL_CONTROLLER_BUTTON_B);
+  tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  button(SDL_CONTROLLER_BUTTON_START, true);
+  button(SDL_CONTROLLER_BUTTON_START, false);  // the menu waits for it before it goes
+  std::vector<std::pair<int, int>> seen;  // the menu's depth and selection at each wait
+  bool keyHeld = false;
+  host.seen = [&] {
+    seen.emplace_back(emulator.menu().model().depth(), emulator.menu().model().level().selected);
+    for (uint8_t state : host.keyStates) keyHeld |= state != 0;
+  };
+  pad.button(SDL_CONTROLLER_BUTTON_START, true);
+  runLines(emulator, host, 512);
+  EXPECT_TRUE(host.steps.empty());
+  ASSERT_FALSE(seen.empty());
+  // Into Machine (depth 2) and out of it, the third item selected at the end.
+  EXPECT_EQ(seen.back(), (std::pair<int, int>{1, 3}));
+  bool inMachine = false;
+  for (const auto& [depth, selected] : seen) inMachine |= depth == 2;
+  EXPECT_TRUE(inMachine);
+  bool menuTitle = false;
+  for (const std::string& t : host.titles) menuTitle |= t.find(" - menu") != std::string::npos;
+  EXPECT_TRUE(menuTitle);
+  EXPECT_EQ(host.titles.back().find(" - menu"), std::string::npos) << "closed";
+  // Nothing reached the machine: no key, no port, the same machine as before.
+  EXPECT_FALSE(keyHeld);
+  EXPECT_EQ(emulator.machine().keyboardRows, (std::array<uint8_t, 8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                                      0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(emulator.machine().readPort(0x001F), 0xFF);
+  pad.unplug();
+  host.setTextMode();
+}
+
+TEST(ControllerMenu, WithAKempstonJoystickBClosesTheMenuAndItsFireNeverReachesTheMachine) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+  SteppedSdlHost host;
+  host.setGraphicsMode();
+  EmulatorOptions options;
+  options.romPath = "/nonexistent/zx81-test-no-rom";
+  options.devices.kempstonJoystick = true;
+  Emulator emulator(host, options);
+  emulator.startUp();
+  VirtualController pad;
+  ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+  runLines(emulator, host, 512);
+  // Start's release opens it; B at the top closes it, and the menu waits for B's release
+  // (the last step) before the machine goes on.
+  host.steps.push_back([&pad] { pad.button(SDL_CONTROLLER_BUTTON_START, false); });
+  host.steps.push_back([&pad] { pad.button(SDL_CONTROLLER_BUTTON_B, true); });
+  host.steps.push_back([&pad] { pad.button(SDL_CONTROLLER_BUTTON_B, false); });
+  pad.button(SDL_CONTROLLER_BUTTON_START, true);
+  runLines(emulator, host, 512);
+  EXPECT_TRUE(host.steps.empty()) << "B's release was waited for in the menu";
+  EXPECT_EQ(emulator.machine().readPort(0x001F), 0x00);
+  // The joystick is the machine's again.
+  pad.button(SDL_CONTROLLER_BUTTON_A, true);
+  runLines(emulator, host, 512);
+  EXPECT_EQ(emulator.machine().readPort(0x001F), kFire);
+  pad.unplug();
+  host.setTextMode();
 }
 
 }  // namespace
