@@ -1,5 +1,7 @@
 #include "host/SafeFiles.h"
 
+#include "host/UpdateQueue.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -239,6 +241,7 @@ void removeTemporariesAndEnd(int signalNumber) {
   for (LiveTemporary& live : liveTemporaries) {
     if (live.state.load() == 2) ::unlinkat(live.directory, live.name, 0);
   }
+  leaveLinesOnSignal();
   errno = savedErrno;
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
@@ -500,6 +503,8 @@ FileOutcome replaceRegularFile(const FileLocation& location, const uint8_t* sour
                           [&](FileSink& sink, std::string&) { return sink.write(source, count); });
 }
 
+FileUpdate::FileUpdate() : queue_(std::make_unique<UpdateQueue>()) {}
+
 FileUpdate::~FileUpdate() {
   if (file_ >= 0 && placeholder_ && !replaced_) {
     // Still the empty file begin made (the lock kept every other updater out): away with it.
@@ -511,16 +516,38 @@ FileUpdate::~FileUpdate() {
     }
   }
   if (file_ >= 0) ::close(file_);  // and with it the lock
+  queue_->leave();                  // then the next in line
   if (directory_ >= 0) ::close(directory_);
 }
 
 FileOutcome FileUpdate::begin(const FileLocation& location, int timeoutMs) {
+  if (FileOutcome joined = join(location); !joined.ok) return joined;
+  return wait(timeoutMs);
+}
+
+FileOutcome FileUpdate::join(const FileLocation& location) {
+  if (directory_ >= 0) return refusal("is already being updated");
   Parent parent;
   if (FileOutcome opened = openParent(location, parent); !opened.ok) return opened;
   leaf_ = parent.leaf;
-  const int dir = parent.directory.get();
+  directory_ = duplicateDirectory(parent.directory.get());
+  if (directory_ < 0) return failure(errno);
+  return queue_->join(directory_, leaf_);
+}
+
+FileOutcome FileUpdate::wait(int timeoutMs) {
+  if (directory_ < 0) return refusal("has no place in the line of its updaters");
+  if (file_ >= 0) return {true, 0, {}};
+  std::chrono::steady_clock::time_point firstInLine;
+  FileOutcome outcome = queue_->wait(timeoutMs, firstInLine);
+  if (outcome.ok) outcome = lockFile(firstInLine + std::chrono::milliseconds(timeoutMs), timeoutMs);
+  if (!outcome.ok) queue_->leave();  // the next in line goes on at once
+  return outcome;
+}
+
+FileOutcome FileUpdate::lockFile(std::chrono::steady_clock::time_point deadline, int timeoutMs) {
+  const int dir = directory_;
   const char* leaf = leaf_.c_str();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   auto pause = std::chrono::microseconds(500);
   for (;;) {
     bool made = false;
@@ -554,8 +581,6 @@ FileOutcome FileUpdate::begin(const FileLocation& location, int timeoutMs) {
       if (!S_ISREG(locked.st_mode)) return notRegular(locked.st_mode);
       if (::fstatat(dir, leaf, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == locked.st_dev &&
           there.st_ino == locked.st_ino) {
-        directory_ = duplicateDirectory(dir);
-        if (directory_ < 0) return failure(errno);
         file_ = file.release();
         size_ = static_cast<uint64_t>(locked.st_size);
         mode_ = locked.st_mode;

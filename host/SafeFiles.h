@@ -9,12 +9,16 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zx81 {
+
+class UpdateQueue;
 
 // Where a file is.
 struct FileLocation {
@@ -106,20 +110,26 @@ FileOutcome checkWritable(const FileLocation& location);
 
 // An exclusive hold on one regular file for a read and a replacement, so that two processes
 // updating the same file (two emulators with one --save-tape) take turns instead of one
-// replacing the other's work. The lock (flock) is on the file itself; a replacement is a new
-// file renamed into place, so a process that waited on the old one opens the new one and
-// waits again. A missing file is created empty to hold the lock, and removed again when
-// nothing replaced it.
+// replacing the other's work, served in the order they came (UpdateQueue, a lock file
+// beside it). The hold itself is a lock (flock) on the file; a replacement is a new file
+// renamed into place, so a process that waited on the old one opens the new one and waits
+// again. A missing file is created empty to hold the lock, and removed again when nothing
+// replaced it.
 class FileUpdate {
  public:
-  FileUpdate() = default;
+  FileUpdate();
   ~FileUpdate();
   FileUpdate(const FileUpdate&) = delete;
   FileUpdate& operator=(const FileUpdate&) = delete;
 
-  // Opens and locks the file, waiting up to timeoutMs for the process that holds it. The
-  // file must be a regular file the user may write (as for replaceRegularFile).
+  // Joins the line and waits for its turn (join, then wait).
   FileOutcome begin(const FileLocation& location, int timeoutMs = 20000);
+  // Takes a place in the line of the file's updaters, behind every one that came before.
+  FileOutcome join(const FileLocation& location);
+  // Waits for the updaters ahead, then opens and locks the file, which must be a regular
+  // file the user may write (as for replaceRegularFile). Gives up when the one ahead holds
+  // it for more than timeoutMs, counted from the moment it is the only one ahead.
+  FileOutcome wait(int timeoutMs = 20000);
   uint64_t size() const { return size_; }
   // Reads exactly count bytes at offset; false at the file's end or on an error.
   bool readAt(uint64_t offset, uint8_t* destination, std::size_t count) const;
@@ -128,6 +138,9 @@ class FileUpdate {
   FileOutcome replace(const FileProducer& produce);
 
  private:
+  FileOutcome lockFile(std::chrono::steady_clock::time_point deadline, int timeoutMs);
+
+  std::unique_ptr<UpdateQueue> queue_;
   int directory_ = -1;
   int file_ = -1;
   std::string leaf_;

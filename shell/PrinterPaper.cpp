@@ -59,19 +59,23 @@ bool PrinterPaper::writeSheet(const std::vector<ZxPrinter::DotLine>& lines, std:
     report(error);
     return false;
   }
-  if (sheetPath_.empty()) {
-    // The sheet's first write makes a file of a name nobody has used; later ones replace it.
+  std::string path = sheetPath_;
+  bool reserved = false;
+  if (path.empty()) {
+    // The sheet's first write takes a name nobody has used, by creating it empty (which is
+    // what makes it taken); the sheet then replaces that file as every later write does.
     const bool chosen = !files_.paperPath.empty();
     if (chosen && sheetNumber_ == 1) {
-      sheetPath_ = files_.paperPath;
+      path = files_.paperPath;
     } else {
       const std::string base = chosen ? files_.paperPath : "zx81-print-" + timeStamp() + ".png";
       const int first = chosen ? sheetNumber_ : 1;
-      for (int n = first; n < first + 1000 && sheetPath_.empty(); ++n) {
+      for (int n = first; n < first + 1000 && path.empty(); ++n) {
         const std::string name = n == 1 ? base : numbered(base, n);
-        switch (writeNewFile(name, png.data(), png.size(), error)) {
+        switch (writeNewFile(name, nullptr, 0, error)) {
           case NewFileResult::Written:
-            sheetPath_ = name;
+            path = name;
+            reserved = true;
             break;
           case NewFileResult::Exists:
             continue;
@@ -80,20 +84,20 @@ bool PrinterPaper::writeSheet(const std::vector<ZxPrinter::DotLine>& lines, std:
             return false;
         }
       }
-      if (sheetPath_.empty()) {
+      if (path.empty()) {
         report("every name for " + base + " is taken");
         return false;
       }
-      lastProblem_.clear();
-      return true;
     }
   }
-  const FileOutcome written =
-      replaceRegularFile(FileLocation::userPath(sheetPath_), png.data(), png.size());
+  const FileOutcome written = replaceRegularFile(FileLocation::userPath(path), png.data(), png.size());
   if (!written.ok) {
-    report("cannot write " + sheetPath_ + ": " + written.reason);
+    // A name taken for nothing is given back; the next write takes a free one again.
+    if (reserved) releaseEmptyFile(path);
+    report("cannot write " + path + ": " + written.reason);
     return false;
   }
+  sheetPath_ = path;
   lastProblem_.clear();
   return true;
 }

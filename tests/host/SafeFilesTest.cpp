@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "host/SafeFiles.h"
 #include "support/HostileFiles.h"
@@ -265,19 +268,22 @@ TEST_F(SafeFilesTest, ReplacementsUnderWayAtOnceBothLandAndStandardInputStays) {
 
 TEST_F(SafeFilesTest, AnUpdateReadsTheOldFileAndReplacesItWhole) {
   writeText(dir.file("tape"), "old bytes");
-  FileUpdate update;
-  ASSERT_TRUE(update.begin(user("tape")).ok);
-  ASSERT_EQ(update.size(), 9u);
-  std::array<uint8_t, 3> bytes{};
-  ASSERT_TRUE(update.readAt(4, bytes.data(), bytes.size()));
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "byt");
-  EXPECT_FALSE(update.readAt(8, bytes.data(), bytes.size()));  // past the end
-  const FileOutcome done = update.replace([](FileSink& sink, std::string&) {
-    return sink.write(reinterpret_cast<const uint8_t*>("new"), 3) &&
-           sink.write(reinterpret_cast<const uint8_t*>(" ones"), 5);
-  });
-  EXPECT_TRUE(done.ok) << done.reason;
-  EXPECT_EQ(readText(dir.file("tape")), "new ones");
+  {
+    FileUpdate update;
+    ASSERT_TRUE(update.begin(user("tape")).ok);
+    ASSERT_EQ(update.size(), 9u);
+    std::array<uint8_t, 3> bytes{};
+    ASSERT_TRUE(update.readAt(4, bytes.data(), bytes.size()));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "byt");
+    EXPECT_FALSE(update.readAt(8, bytes.data(), bytes.size()));  // past the end
+    const FileOutcome done = update.replace([](FileSink& sink, std::string&) {
+      return sink.write(reinterpret_cast<const uint8_t*>("new"), 3) &&
+             sink.write(reinterpret_cast<const uint8_t*>(" ones"), 5);
+    });
+    EXPECT_TRUE(done.ok) << done.reason;
+    EXPECT_EQ(readText(dir.file("tape")), "new ones");
+  }
+  // Neither a temporary file nor the line's lock file stays.
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"tape"});
 }
 
@@ -318,6 +324,132 @@ TEST_F(SafeFilesTest, AnUpdateWaitsForTheLockAndGivesUpWithAReason) {
   ::close(other);
   FileUpdate next;
   EXPECT_TRUE(next.begin(user("held"), 200).ok);
+}
+
+// ---- the line of updaters ----
+
+// Adds one character to the file under the update, as a SAVE adds a recording.
+bool addMark(FileUpdate& update, char mark) {
+  std::string text(update.size(), '\0');
+  if (!text.empty() && !update.readAt(0, reinterpret_cast<uint8_t*>(text.data()), text.size())) return false;
+  text += mark;
+  return update
+      .replace([&](FileSink& sink, std::string&) {
+        return sink.write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+      })
+      .ok;
+}
+
+// The holder lets go and asks again at once, as an emulator SAVEing in a loop does: the
+// one that was waiting goes first all the same.
+TEST_F(SafeFilesTest, AWaiterIsServedBeforeAHolderThatAsksAgainAtOnce) {
+  writeText(dir.file("tape"), "");
+  auto holder = std::make_unique<FileUpdate>();
+  ASSERT_TRUE(holder->begin(user("tape")).ok);
+  auto waiter = std::make_unique<FileUpdate>();
+  ASSERT_TRUE(waiter->join(user("tape")).ok);
+  bool waiterOk = false;
+  std::thread waiting([&] {
+    waiterOk = waiter->wait().ok && addMark(*waiter, 'W');
+    waiter.reset();
+  });
+  ASSERT_TRUE(addMark(*holder, 'H'));
+  holder.reset();
+  {
+    FileUpdate again;
+    const FileOutcome second = again.begin(user("tape"));
+    EXPECT_TRUE(second.ok) << second.reason;
+    EXPECT_TRUE(second.ok && addMark(again, 'H'));
+  }
+  waiting.join();
+  EXPECT_TRUE(waiterOk);
+  EXPECT_EQ(readText(dir.file("tape")), "HWH");
+}
+
+// The limit is for a holder that hangs: a waiter behind two others waits longer than it in
+// all, and is refused only when the one being served has held the file that long.
+TEST_F(SafeFilesTest, TheWaitLimitCountsFromTheMomentOnlyTheHolderIsAhead) {
+  writeText(dir.file("tape"), "");
+  auto first = std::make_unique<FileUpdate>();
+  ASSERT_TRUE(first->begin(user("tape")).ok);
+  auto second = std::make_unique<FileUpdate>();
+  ASSERT_TRUE(second->join(user("tape")).ok);
+  FileUpdate third;
+  ASSERT_TRUE(third.join(user("tape")).ok);
+  FileOutcome thirdServed;
+  std::thread waiting([&] { thirdServed = third.wait(1000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first holds long
+  first.reset();
+  ASSERT_TRUE(second->wait(1000).ok);  // the second, served at once, is quick
+  second.reset();
+  waiting.join();
+  EXPECT_TRUE(thirdServed.ok) << thirdServed.reason;
+
+  FileUpdate late;
+  const FileOutcome refused = late.begin(user("tape"), 300);  // third holds and hangs
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.reason.find("held by another program"), std::string::npos) << refused.reason;
+}
+
+// A waiter (or a holder) that is killed gives its place up with its life: the next one is
+// served as soon as those still alive before it are done, and the last one out still
+// removes the lock file the dead ones were in.
+TEST_F(SafeFilesTest, AKilledUpdaterDoesNotHoldUpTheLine) {
+  writeText(dir.file("tape"), "");
+  for (const bool servedWhenKilled : {false, true}) {
+    SCOPED_TRACE(servedWhenKilled ? "killed while holding" : "killed while waiting");
+    auto holder = std::make_unique<FileUpdate>();
+    if (!servedWhenKilled) {
+      ASSERT_TRUE(holder->begin(user("tape")).ok);
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FileUpdate update;
+      if (!update.join(user("tape")).ok) _exit(1);
+      if (servedWhenKilled && !update.wait().ok) _exit(2);
+      (void)!::write(ready[1], "j", 1);
+      update.wait();  // behind the holder, until killed
+      for (;;) pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child did not join the line";
+    ::close(ready[0]);
+    FileUpdate next;
+    ASSERT_TRUE(next.join(user("tape")).ok);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    holder.reset();
+    const FileOutcome served = next.wait(2000);
+    EXPECT_TRUE(served.ok) << served.reason;
+  }
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"tape"});
+}
+
+// The lock file's name is known in advance: a link or a pipe planted there is neither
+// followed nor opened, and the update goes on without a line.
+TEST_F(SafeFilesTest, APlantedLockFileIsLeftAloneAndTheUpdateStillGoes) {
+  TempDir elsewhere;
+  writeText(elsewhere.file("victim"), "victim");
+  writeText(dir.file("linked.tzx"), "old");
+  fs::create_symlink(elsewhere.file("victim"), dir.file(".linked.tzx.lock"));
+  writeText(dir.file("piped.tzx"), "old");
+  makeFifo(dir.file(".piped.tzx.lock"));
+  for (const char* name : {"linked.tzx", "piped.tzx"}) {
+    SCOPED_TRACE(name);
+    FileUpdate update;
+    ASSERT_TRUE(update.begin(user(name)).ok);
+    EXPECT_TRUE(addMark(update, 'x'));
+  }
+  EXPECT_EQ(readText(dir.file("linked.tzx")), "oldx");
+  EXPECT_EQ(readText(dir.file("piped.tzx")), "oldx");
+  EXPECT_EQ(readText(elsewhere.file("victim")), "victim");
+  EXPECT_TRUE(fs::is_symlink(dir.file(".linked.tzx.lock")));
+  EXPECT_EQ(fs::status(dir.file(".piped.tzx.lock")).type(), fs::file_type::fifo);
 }
 
 TEST_F(SafeFilesTest, AnUpdateIsRefusedWhatAReplacementIs) {

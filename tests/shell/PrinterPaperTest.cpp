@@ -4,9 +4,13 @@
 #include "shell/PrinterPaper.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -174,6 +178,70 @@ TEST(PrinterPaper, WithoutANameEachSheetGetsANewTimeStampedFile) {
   EXPECT_EQ(sheetHeight(dir / first, 2), 2);
   EXPECT_EQ(sheetHeight(dir / second, 3), 3);
 }
+
+// A sheet's first write goes through a temporary file like every later one: when it fails
+// (here a file size limit, with SIGXFSZ at its default, so that a write straight to the
+// file would end the process half-way), no half-written PNG stands under the sheet's name,
+// and the name taken for it is given back. The next write, once it can, takes it again.
+struct FirstWriteCase {
+  const char* name;
+  bool automatic;  // no name given: zx81-print-....png; else the second sheet, sheet-2.png
+};
+
+void PrintTo(const FirstWriteCase& c, std::ostream* out) { *out << c.name; }
+
+class FirstWriteOfASheet : public ::testing::TestWithParam<FirstWriteCase> {};
+
+TEST_P(FirstWriteOfASheet, LeavesNoHalfWrittenFileWhenItFails) {
+  const fs::path dir = freshDir(std::string("paper-first-") + GetParam().name);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chdir(dir.c_str()) != 0) _exit(10);
+    Printed p;
+    PrinterPaper paper({true, GetParam().automatic ? "" : "sheet.png", ""});
+    std::freopen("/dev/null", "w", stderr);
+    if (!GetParam().automatic) {
+      printLines(p.printer, p.t, 4, 2);
+      paper.tearOff(p.printer);  // sheet.png, whole
+    }
+    printLines(p.printer, p.t, 200, 3);
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;  // less than the PNG's first chunks
+    setrlimit(RLIMIT_FSIZE, &small);
+    paper.update(p.printer, 1000000);
+    if (!paper.sheetPath().empty()) _exit(11);  // it said it wrote the sheet
+    raise(SIGSTOP);  // the parent looks at what stands now, before the next write
+    setrlimit(RLIMIT_FSIZE, &saved);
+    paper.update(p.printer, 2000000);
+    _exit(paper.sheetPath().empty() ? 13 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, GetParam().automatic ? std::vector<std::string>{} : std::vector<std::string>{"sheet.png"});
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the child ended at the failed write: status " << status;
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  names.clear();
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), GetParam().automatic ? 1u : 2u);
+  const std::string sheet = GetParam().automatic ? names[0] : "sheet-2.png";
+  if (GetParam().automatic) {
+    EXPECT_EQ(sheet.rfind("zx81-print-", 0), 0u) << sheet;
+  }
+  EXPECT_EQ(sheetHeight(dir / sheet, 3), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FirstWriteOfASheet,
+                         ::testing::Values(FirstWriteCase{"Automatic", true}, FirstWriteCase{"Numbered", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrinterPaper, TheTextFileHoldsEveryLineTheRomPrintedFromItsBuffer) {
   // The printer reads its buffer and character set from memory: a machine's 64K with an

@@ -8,10 +8,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <thread>
 
@@ -20,6 +23,7 @@
 #include "support/SparseWav.h"
 #include "PngRead.h"
 #include "ProcessSupport.h"
+#include "machine/basic/RomNumbers.h"
 #include "machine/tape/Zx81TapeEncoding.h"
 #include "machine/tape/formats/AudioTape.h"
 #include "machine/tape/formats/TapeFiles.h"
@@ -158,31 +162,77 @@ int temporariesIn(const fs::path& directory) {
   return count;
 }
 
+// The SAVEs on a tape, in their order: the name's first letter and the value of the FOR
+// loop's variable I (the first variable) when the program was saved.
+std::vector<std::pair<char, int>> savesOn(const std::string& path) {
+  Tape tape;
+  std::string error;
+  EXPECT_TRUE(readTapeFile(path, tape, error)) << error;
+  std::vector<std::pair<char, int>> saves;
+  Zx81Recording recording;
+  for (std::size_t level = 0; decodeZx81Recording(tape, level, recording); level = recording.endLevel) {
+    if (recording.kind != Zx81Recording::Kind::Program || recording.name.empty()) continue;
+    const std::vector<uint8_t>& bytes = recording.bytes;  // from 0x4009
+    const std::size_t vars = static_cast<std::size_t>(bytes.at(7) | bytes.at(8) << 8) - 0x4009;
+    EXPECT_EQ(bytes.at(vars), 0xEE) << "the FOR loop's I comes first";
+    const char letter = static_cast<char>('A' + (recording.name[0] & 0x7F) - 0x26);
+    saves.emplace_back(letter, static_cast<int>(basic::numberValue(&bytes.at(vars + 1))));
+  }
+  return saves;
+}
+
 // Three emulators (1K, so that the program is short), each running 10 FOR I=1 TO 30 /
-// 20 SAVE "W" / 30 NEXT I onto one tape at the same time: all 90 recordings are on it, and
-// every SAVE reported 0.
+// 20 SAVE "A" (B, C) / 30 NEXT I onto one tape at the same time, unpaced, so that each asks
+// for the tape again the moment it has saved: every SAVE reported 0 (none waited until it
+// gave up), and all 90 recordings are on the tape, each emulator's in its own order. Only
+// the tape and what the test asked for stay in the directory (no temporary file, no lock
+// file).
 TEST(TapeProcess, ThreeEmulatorsSavingToOneTapeLoseNothing) {
   ZX81_REQUIRE_ROM();
   const fs::path dir = fs::path(tempPath("three-writers"));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string tape = (dir / "shared.tzx").string();
+  const std::string letters = "abc";
   std::string command = "cd " + quote(dir.string()) + " && { ";
   for (int writer = 0; writer < 3; ++writer) {
-    command += quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " --headless --rom " + quote(sharedRom()) +
-               " --ram 1 --save-tape shared.tzx --type '10fi=1{shift+4}30\\n20s\"w\"\\n30ni\\nr\\n' --run-for 30" +
-               " --screenshot shot" + std::to_string(writer) + ".png </dev/null >/dev/null 2>err" +
-               std::to_string(writer) + ".txt & ";
+    const std::string n = std::to_string(writer);
+    command += "{ " + quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " --headless --rom " + quote(sharedRom()) +
+               " --ram 1 --save-tape shared.tzx --type '10fi=1{shift+4}30\\n20s\"" + letters[writer] +
+               "\"\\n30ni\\nr\\n' --run-for 30 --screenshot shot" + n + ".png </dev/null >/dev/null 2>err" + n +
+               ".txt; echo $? >exit" + n + ".txt; } & ";
   }
   command += "wait; }";
   ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<std::string> expectedNames = {"shared.tzx"};
   for (int writer = 0; writer < 3; ++writer) {
-    const std::string name = "shot" + std::to_string(writer) + ".png";
-    EXPECT_NE(screenText(readPng((dir / name).string())).find("0/30"), std::string::npos)
-        << slurp(dir / ("err" + std::to_string(writer) + ".txt"));
+    SCOPED_TRACE(writer);
+    const std::string n = std::to_string(writer);
+    const std::string err = slurp(dir / ("err" + n + ".txt"));
+    EXPECT_EQ(slurp(dir / ("exit" + n + ".txt")), "0\n") << err;
+    EXPECT_NE(screenText(readPng((dir / ("shot" + n + ".png")).string())).find("0/30"), std::string::npos) << err;
+    EXPECT_EQ(err.find("held by another program"), std::string::npos) << err;
+    for (const char* file : {"err", "exit", "shot"}) {
+      expectedNames.push_back(file + n + (file == std::string("shot") ? ".png" : ".txt"));
+    }
+    expectedNames.push_back(std::string(1, static_cast<char>(std::toupper(letters[writer]))) + ".P");
   }
   EXPECT_EQ(recordingsOn(tape), 90u);
-  EXPECT_EQ(temporariesIn(dir), 0);
+  const std::vector<std::pair<char, int>> saves = savesOn(tape);
+  for (const char letter : {'A', 'B', 'C'}) {
+    std::vector<int> loops;
+    for (const auto& [name, i] : saves) {
+      if (name == letter) loops.push_back(i);
+    }
+    std::vector<int> inOrder(30);
+    std::iota(inOrder.begin(), inOrder.end(), 1);
+    EXPECT_EQ(loops, inOrder) << letter;
+  }
+  std::sort(expectedNames.begin(), expectedNames.end());
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expectedNames);
 }
 
 // SIGTERM or SIGINT while a SAVE copies a large WAV: the SAVE finishes and the run ends as

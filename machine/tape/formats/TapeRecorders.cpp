@@ -1,6 +1,6 @@
 // The recorders behind --save-tape: every SAVE is added to a .tzx or .wav file. Each holds
 // the file locked (FileUpdate) from reading it to renaming the new one into place, so that
-// emulators saving to one tape at once take turns and lose nothing. The new file is made
+// emulators saving to one tape at once take turns, in the order they asked, and lose nothing. The new file is made
 // beside the old one and renamed over it: until then the old file stands as it was, so a
 // crash, a full disk or a kill in the middle of a SAVE leaves every earlier recording there
 // (an append in place would leave a torn last block or samples no header counts).
