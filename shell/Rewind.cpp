@@ -33,7 +33,7 @@ void RewindRing::keep(uint64_t now, std::vector<uint8_t> rest, const AddressSpac
   while (!kept_.empty() && kept_.back().when >= now) kept_.pop_back();
   const Kept* last = kept_.empty() ? nullptr : &kept_.back();
   Kept k{now, std::move(rest), pagesOf(memory.bytes, AddressSpace::kSize, last ? &last->memory : nullptr),
-         pagesOf(picture.data(), picture.size(), last ? &last->picture : nullptr)};
+         pagesOf(picture.data(), picture.size(), last ? &last->picture : nullptr), {}};
   k.rest.shrink_to_fit();
   kept_.push_back(std::move(k));
   while (kept_.size() > kKept) kept_.pop_front();
