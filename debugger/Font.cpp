@@ -6,22 +6,11 @@ namespace zx81 {
 
 namespace {
 
-// A glyph drawn as 7 rows of 7 pixels ('X' ink, '.' paper); the bottom row and the right
-// column stay empty so that neighbouring cells never touch.
+// Each glyph is 7 rows of 7 pixels: the bottom row and the right column stay empty so that
+// neighbouring cells never touch.
 consteval Glyph draw(std::string_view art) {
   if (art.size() != 49) throw "a glyph is drawn as 7 rows of 7 pixels";
-  Glyph g{};
-  for (int row = 0; row < 7; ++row) {
-    for (int column = 0; column < 7; ++column) {
-      const char pixel = art[row * 7 + column];
-      if (pixel == 'X') {
-        g[row] = static_cast<uint8_t>(g[row] | (0x80 >> column));
-      } else if (pixel != '.') {
-        throw "pixels are 'X' or '.'";
-      }
-    }
-  }
-  return g;
+  return drawGlyph(art);
 }
 
 }  // namespace

@@ -14,18 +14,7 @@ namespace {
 // the line (g j p q y) sits its bowl a row higher, on row 5, to leave room for its tail.
 consteval Glyph draw(std::string_view art) {
   if (art.size() != 56) throw "a glyph is drawn as 8 rows of 7 pixels";
-  Glyph g{};
-  for (int row = 0; row < 8; ++row) {
-    for (int column = 0; column < 7; ++column) {
-      const char pixel = art[row * 7 + column];
-      if (pixel == 'X') {
-        g[row] = static_cast<uint8_t>(g[row] | (0x80 >> column));
-      } else if (pixel != '.') {
-        throw "pixels are 'X' or '.'";
-      }
-    }
-  }
-  return g;
+  return drawGlyph(art);
 }
 
 struct OwnGlyph {
