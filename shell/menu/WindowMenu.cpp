@@ -260,8 +260,11 @@ std::vector<MenuItem> WindowMenu::soundBoardItems(const std::function<void()>& c
                                                                 {"QUICKSILVA", &SoundBoards::quicksilva},
                                                                 {"SYNC", &SoundBoards::sync},
                                                                 {"TAPE", &SoundBoards::tape}};
-  for (const auto& [name, board] : boards) {
-    MenuItem item = labelled(name, [this, board] { return onOff(pending_.sound.*board); });
+  for (const auto& entry : boards) {
+    // A plain copy, not a structured binding: the clang of the fuzz and web builds cannot
+    // capture those.
+    bool SoundBoards::*board = entry.second;
+    MenuItem item = labelled(entry.first, [this, board] { return onOff(pending_.sound.*board); });
     item.change = [this, changed, board](int) {
       pending_.sound.*board = !(pending_.sound.*board);
       changed();
