@@ -256,8 +256,10 @@ std::vector<MenuItem> WindowMenu::soundBoardItems(const std::function<void()>& c
                                                                 {"QUICKSILVA", &SoundBoards::quicksilva},
                                                                 {"SYNC", &SoundBoards::sync},
                                                                 {"TAPE", &SoundBoards::tape}};
-  for (const auto& [name, board] : boards) {
-    MenuItem item = labelled(name, [this, board] { return onOff(pending_.sound.*board); });
+  // Not a structured binding: the web build's clang 14 cannot capture one in a lambda.
+  for (const auto& entry : boards) {
+    bool SoundBoards::*const board = entry.second;
+    MenuItem item = labelled(entry.first, [this, board] { return onOff(pending_.sound.*board); });
     item.change = [this, changed, board](int) {
       pending_.sound.*board = !(pending_.sound.*board);
       changed();
