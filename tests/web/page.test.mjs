@@ -62,8 +62,21 @@ after(async () => {
   if (server) server.close();
 });
 
+// A case's program: a sample in the shared folder (served at /shared/programs/), or one of
+// the test programs the web build assembles (served from build-web/ itself).
+function programOf(c) {
+  if (c.program) {
+    return { name: c.program, file: path.join(shared, 'programs', c.program), url: '/shared/programs/' + c.program };
+  }
+  if (c.built) return { name: path.basename(c.built), file: path.join(webDir, c.built), url: '/' + c.built, built: true };
+  return null;
+}
+
 function inputsMissing(t, program) {
-  const missing = [rom, program && path.join(shared, 'programs', program)].filter((f) => f && !fs.existsSync(f));
+  if (program && program.built) {
+    assert.ok(fs.existsSync(program.file), `${program.file} is missing: scripts/web.sh --tests assembles it`);
+  }
+  const missing = [rom, program && program.file].filter((f) => f && !fs.existsSync(f));
   if (missing.length === 0) return false;
   if (requireRom) assert.fail(`missing ${missing.join(', ')}`);
   t.skip(`missing ${missing.join(', ')}`);
@@ -76,13 +89,13 @@ async function runNative(program, args) {
   try {
     const commandLine = ['--rom', rom, ...args];
     if (program) {
-      fs.copyFileSync(path.join(shared, 'programs', program), path.join(dir, program));
-      commandLine.push(program);
+      fs.copyFileSync(program.file, path.join(dir, program.name));
+      commandLine.push(program.name);
     }
     await promisify(execFile)(native, commandLine, { cwd: dir });
     const files = {};
     for (const name of fs.readdirSync(dir)) {
-      if (name !== program) files[name] = new Uint8Array(fs.readFileSync(path.join(dir, name)));
+      if (name !== program?.name) files[name] = new Uint8Array(fs.readFileSync(path.join(dir, name)));
     }
     return files;
   } finally {
@@ -97,7 +110,7 @@ function argsParameter(args) {
 
 function pageAddress(program, args) {
   const query = new URLSearchParams({ rom: '/shared/roms/Zx81.Rom', args: argsParameter(args) });
-  if (program) query.set('program', '/shared/programs/' + program);
+  if (program) query.set('program', program.url);
   return `${base}/index.html?${query}`;
 }
 
@@ -133,6 +146,9 @@ const headlessCases = [
   { name: 'two SAVEs, each to a program file and both onto one tape', program: null,
     args: ['--headless', '--save-tape', 't.tzx', '--type', 's{shift+p}a{shift+p}\\n{wait 3}s{shift+p}b{shift+p}\\n',
            '--run-for', '12'] },
+  // I pointed at the program's own bitmap on every scan line: rings no character set holds.
+  { name: 'a pseudo hi-res picture', built: 'machine-fixtures/pseudohires.p',
+    args: ['--headless', '--run-for', '10', '--screenshot', 's.png'] },
   { name: 'the 32K machine typing a program', program: null,
     args: ['--headless', '--ram', '32', '--type', '10 p"web"\\nr\\n', '--run-for', '6',
            '--screenshot', 's.png'] },
@@ -140,8 +156,9 @@ const headlessCases = [
 
 for (const c of headlessCases) {
   test(`the headless page writes what the native program writes: ${c.name}`, async (t) => {
-    if (inputsMissing(t, c.program)) return;
-    const [expected, got] = await Promise.all([runNative(c.program, c.args), runPage(c.program, c.args)]);
+    const program = programOf(c);
+    if (inputsMissing(t, program)) return;
+    const [expected, got] = await Promise.all([runNative(program, c.args), runPage(program, c.args)]);
     assert.equal(got.exitCode, 0, got.messages.join('\n'));
     assert.deepEqual(Object.keys(got.files).sort(), Object.keys(expected).sort(), got.messages.join('\n'));
     for (const name of Object.keys(expected)) {
