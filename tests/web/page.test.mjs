@@ -269,3 +269,46 @@ test('text pasted into the window form is entered as the native window enters it
     await context.close();
   }
 });
+
+// A figure, not a check: how far the sound runs behind the picture in the window form, as
+// near as the page can see it. The host's own measure (the queue it keeps and the one
+// device buffer SDL's script processor holds, against each picture's time, in its report
+// at the end of the run) plus Web Audio's base and output latency, read while it plays.
+test('the window form\'s sound latency (printed)', async (t) => {
+  if (inputsMissing(t, null)) return;
+  const page = await browser.newPage();
+  const messages = [];
+  page.on('console', (m) => messages.push(m.text()));
+  try {
+    await page.goto(pageAddress(null, ['--paced', '--sound', 'sync', '--run-for', '8']));
+    await page.waitForFunction(() => window.zx81.running, null, { timeout: 60000 });
+    await page.locator('#canvas').click();  // sound starts on the first click
+    let audio = null;
+    while ((await page.evaluate(() => window.zx81.exitCode)) === null) {
+      const now = await page.evaluate(() => {
+        const context = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+        return context && context.state === 'running'
+          ? { base: context.baseLatency || 0, output: context.outputLatency || 0, rate: context.sampleRate }
+          : null;
+      });
+      if (now) audio = now;
+      await page.waitForTimeout(250);
+    }
+    const report = messages.map((m) => m.match(
+      /sound: (\d+) underruns, latency ([\d.]+) ms mean, ([\d.]+) ms worst.*device (\d+) Hz with (\d+)-frame buffer/))
+      .find((m) => m);
+    if (!report || !audio) {
+      t.skip(`no sound played in this browser (${report ? 'no running AudioContext' : 'no sound report'})`);
+      return;
+    }
+    const [, underruns, mean, worst, rate, frames] = report;
+    const webAudio = (audio.base + audio.output) * 1000;
+    console.log(`web: sound latency in the page: ${(Number(mean) + webAudio).toFixed(1)} ms mean ` +
+                `(${(Number(worst) + webAudio).toFixed(1)} ms worst): the host's ${mean} ms mean, ${worst} ms worst ` +
+                `(queue and one ${frames}-frame buffer at ${rate} Hz), Web Audio's base ` +
+                `${(audio.base * 1000).toFixed(1)} ms and output ${(audio.output * 1000).toFixed(1)} ms; ` +
+                `${underruns} underruns`);
+  } finally {
+    await page.close();
+  }
+});
