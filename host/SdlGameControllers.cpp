@@ -33,6 +33,10 @@ uint8_t menuBit(int button) {
     case SDL_CONTROLLER_BUTTON_START:
     case SDL_CONTROLLER_BUTTON_GUIDE:
       return MenuButtons::kMenu;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return MenuButtons::kPageUp;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return MenuButtons::kPageDown;
     default:
       return 0;
   }
@@ -43,6 +47,7 @@ constexpr SDL_GameControllerButton kButtonsUsed[] = {
     SDL_CONTROLLER_BUTTON_DPAD_DOWN,  SDL_CONTROLLER_BUTTON_DPAD_UP,
     SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,
     SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_GUIDE,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
 };
 
 }  // namespace

@@ -17,6 +17,12 @@ std::string lower(std::string s) {
   return s;
 }
 
+// The system's reason for a directory it cannot read, in the menu's capitals.
+std::string upperCase(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
 // Names sorted as a person reads them: case aside first, then by their bytes.
 bool before(const BrowserEntry& a, const BrowserEntry& b) {
   if (a.folder != b.folder) return a.folder;
@@ -45,12 +51,12 @@ void FileBrowser::load() {
   std::error_code error;
   fs::directory_iterator it(directory_, fs::directory_options::skip_permission_denied, error);
   if (error) {
-    error_ = "cannot read " + directory_ + ": " + error.message();
+    error_ = "CANNOT READ " + directory_ + ": " + upperCase(error.message());
     return;
   }
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) {
-      error_ = "cannot read all of " + directory_ + ": " + error.message();
+      error_ = "CANNOT READ ALL OF " + directory_ + ": " + upperCase(error.message());
       break;
     }
     const std::string name = it->path().filename().string();

@@ -60,9 +60,9 @@ MachineSettings machineSettingsOf(const Zx81Machine& machine) {
 }
 
 std::string machineSettingsProblem(const MachineSettings& settings) {
-  if (settings.chroma81 && settings.ramKilobytes < 16) return "the Chroma 81 needs 16K of RAM or more";
+  if (settings.chroma81 && settings.ramKilobytes < 16) return "THE CHROMA 81 NEEDS 16K OF RAM OR MORE";
   if (settings.characterBoard == CharacterBoard::Quicksilva && settings.ramKilobytes < 16) {
-    return "the QS characters need 16K of RAM";
+    return "THE QS CHARACTERS NEED 16K OF RAM";
   }
   return {};
 }

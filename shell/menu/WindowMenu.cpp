@@ -176,10 +176,14 @@ std::vector<MenuItem> WindowMenu::machineItems() {
     changed();
   };
   items.push_back(std::move(chroma));
-  MenuItem udg = labelled("CHR$128", [this] { return onOff(pending_.characterBoard == CharacterBoard::Chr128); });
-  udg.change = [this, changed](int) {
-    pending_.characterBoard =
-        pending_.characterBoard == CharacterBoard::Chr128 ? CharacterBoard::None : CharacterBoard::Chr128;
+  // The character board fitted, as --udg names them.
+  MenuItem udg = labelled("CHARACTERS", [this] {
+    return std::string(pending_.characterBoard == CharacterBoard::Chr128       ? "CHR$128"
+                       : pending_.characterBoard == CharacterBoard::Quicksilva ? "QUICKSILVA"
+                                                                               : "NONE");
+  });
+  udg.change = [this, changed](int step) {
+    pending_.characterBoard = static_cast<CharacterBoard>(stepped(static_cast<int>(pending_.characterBoard), step, 3));
     changed();
   };
   items.push_back(std::move(udg));
@@ -222,7 +226,7 @@ std::vector<MenuItem> WindowMenu::machineItems() {
       std::fprintf(stderr,
                    "zx81: no %s beside the ROM in use or in the current directory: that model is passed over\n",
                    missing.c_str());
-      message_ = upperCase("no " + missing + " found: passed over");
+      message_ = "NO " + missing + " FOUND: PASSED OVER";
     }
   };
   items.push_back(std::move(model));
@@ -356,7 +360,7 @@ std::vector<MenuItem> WindowMenu::printerItems() {
   items.push_back(std::move(sheet));
   const PrinterFiles& files = emulator_.options().printer;
   const std::string where = !files.paper           ? std::string("NO PICTURE")
-                            : files.paperPath.empty() ? std::string("ZX81-PRINT-*.PNG HERE")
+                            : files.paperPath.empty() ? std::string("zx81-print-*.png")
                                                       : files.paperPath;
   items.push_back(labelled("PAPER", [where] { return where; }));
   if (!files.textPath.empty()) items.push_back(labelled("TEXT", [files] { return files.textPath; }));
@@ -380,7 +384,7 @@ void WindowMenu::open(const std::string& path) {
 void WindowMenu::saveDefaults() {
   const std::string& directory = emulator_.options().settingsDirectory;
   if (directory.empty()) {
-    message_ = "NO SETTINGS FILE (--NO-CONFIG)";
+    message_ = "NO SETTINGS FILE (--no-config)";
     return;
   }
   const MachineSettings saved = pendingSet_ ? pending_ : machineSettingsOf(emulator_.machine());
@@ -455,6 +459,50 @@ bool WindowMenu::pointer(const PointerEvent& event) {
   return open;
 }
 
+namespace {
+
+// The moves that repeat while held, beside the keys (by scan code): the controller's.
+constexpr int kPadUp = 0x100, kPadDown = 0x101, kPadPageUp = 0x102, kPadPageDown = 0x103;
+
+bool moveKey(int code) {
+  return code == scan::Keypad8 || code == scan::Keypad2 || code == scan::Keypad9 || code == scan::Keypad3;
+}
+
+MenuKey moveOf(int input) {
+  switch (input) {
+    case scan::Keypad8:
+    case kPadUp: return MenuKey::Up;
+    case scan::Keypad2:
+    case kPadDown: return MenuKey::Down;
+    case scan::Keypad9:
+    case kPadPageUp: return MenuKey::PageUp;
+    default: return MenuKey::PageDown;
+  }
+}
+
+}  // namespace
+
+bool WindowMenu::moveHeld(int input) {
+  const Host& host = emulator_.host();
+  switch (input) {
+    case 0: return false;
+    case kPadUp: return (host.joystick.held & JoystickState::kUp) != 0;
+    case kPadDown: return (host.joystick.held & JoystickState::kDown) != 0;
+    case kPadPageUp: return (host.menuButtons.held & MenuButtons::kPageUp) != 0;
+    case kPadPageDown: return (host.menuButtons.held & MenuButtons::kPageDown) != 0;
+    default: return input < 128 && (host.keyStates[static_cast<std::size_t>(input)] & 0x80) != 0;
+  }
+}
+
+void WindowMenu::repeatedMove(int input) {
+  const MenuKey key = moveOf(input);
+  // A single press goes round from the last line to the first; a held one stops there.
+  const int selected = model_.level().selected;
+  if (key == MenuKey::Down && selected >= model_.count() - 1) return;
+  if (key == MenuKey::Up && selected == 0) return;
+  model_.press(key);
+}
+
 void WindowMenu::run() {
   Host& host = emulator_.host();
   picture_ = host.frameMemory;
@@ -469,11 +517,20 @@ void WindowMenu::run() {
   host.pointerEvents.clear();
   draw();
   bool open = true;
+  int repeating = 0;  // the move held down, as repeatedMove takes it
+  int pressedMove = 0;
+  const auto padMove = [&](MenuKey key, int input) {
+    pressedMove = input;
+    return model_.press(key);
+  };
   // A wait that can never end (headless, nothing left to type) closes the menu.
   while (open && host.waitForInput()) {
+    pressedMove = 0;
     for (int code = 1; open && code < 128; ++code) {
       const bool down = (host.keyStates[code] & 0x80) != 0 && (before[code] & 0x80) == 0;
-      if (down) open = keyDown(static_cast<uint8_t>(code));
+      if (!down) continue;
+      open = keyDown(static_cast<uint8_t>(code));
+      if (moveKey(code)) pressedMove = code;
     }
     before = host.keyStates;
     while (open && !host.pointerEvents.empty()) {
@@ -483,17 +540,23 @@ void WindowMenu::run() {
     }
     const uint8_t pressed = host.joystick.held & ~joystickBefore.held;
     joystickBefore = host.joystick;
-    if (open && (pressed & JoystickState::kUp)) open = model_.press(MenuKey::Up);
-    if (open && (pressed & JoystickState::kDown)) open = model_.press(MenuKey::Down);
+    if (open && (pressed & JoystickState::kUp)) open = padMove(MenuKey::Up, kPadUp);
+    if (open && (pressed & JoystickState::kDown)) open = padMove(MenuKey::Down, kPadDown);
     if (open && (pressed & JoystickState::kLeft)) open = keyDown(scan::Keypad4);
     if (open && (pressed & JoystickState::kRight)) open = keyDown(scan::Keypad6);
     // A controller's buttons, not its fire (A and B both are): A chooses, B goes back,
-    // Start closes.
+    // Start closes, the shoulders page.
     const uint8_t buttons = host.menuButtons.held & ~buttonsBefore.held;
     buttonsBefore = host.menuButtons;
     if (open && (buttons & MenuButtons::kChoose)) open = keyDown(scan::Enter);
     if (open && (buttons & MenuButtons::kBack)) open = keyDown(scan::Escape);
+    if (open && (buttons & MenuButtons::kPageUp)) open = padMove(MenuKey::PageUp, kPadPageUp);
+    if (open && (buttons & MenuButtons::kPageDown)) open = padMove(MenuKey::PageDown, kPadPageDown);
     if (buttons & MenuButtons::kMenu) open = false;
+    // The move pressed last repeats while it is held; letting it go stops the repeat.
+    if (pressedMove != 0) repeating = pressedMove;
+    else if (!moveHeld(repeating)) repeating = 0;
+    if (repeat_.due(repeating, pressedMove != 0, host.readClock()) && open) repeatedMove(repeating);
     if (std::exchange(closeNow_, false)) open = false;
     if (open) draw();
   }

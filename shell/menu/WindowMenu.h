@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "shell/menu/HeldRepeat.h"
 #include "shell/menu/MachineSettings.h"
 #include "shell/menu/MenuModel.h"
 #include "shell/settings/RecentFiles.h"
@@ -51,6 +52,9 @@ class WindowMenu {
   // A key that went down; false when it closed the menu.
   bool keyDown(uint8_t code);
   bool pointer(const PointerEvent& event);
+  // A move (a key's scan code, or the controller's) still held; its next step when held.
+  bool moveHeld(int input);
+  void repeatedMove(int input);
   void draw();
 
   Emulator& emulator_;
@@ -64,6 +68,7 @@ class WindowMenu {
   bool pauseAfter_ = false;
   bool closeNow_ = false;  // an item did what closes the menu
   FrameMemory picture_{};
+  HeldRepeat repeat_;
 };
 
 }  // namespace zx81

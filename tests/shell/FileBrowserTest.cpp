@@ -74,7 +74,8 @@ TEST_F(FileBrowserTest, ADirectoryThatCannotBeReadSaysSoAndLeavesTheWayUp) {
   for (const fs::path& bad : {dir / "missing", dir / "a.p"}) {
     FileBrowser browser(bad.string(), &WindowMenu::opens);
     browser.load();
-    EXPECT_NE(browser.error().find("cannot read " + bad.string()), std::string::npos) << browser.error();
+    // The menu's words in capitals, the path in its own case.
+    EXPECT_EQ(browser.error().rfind("CANNOT READ " + bad.string() + ": ", 0), 0u) << browser.error();
     EXPECT_EQ(names(browser), std::vector<std::string>{"../"});
   }
   FileBrowser root("/", &WindowMenu::opens);

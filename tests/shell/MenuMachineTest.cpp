@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "MenuKeyDriver.h"
 #include "PngRead.h"
 #include "TestHost.h"
 #include "host/ScanCodes.h"
+#include "machine/devices/Chr128Board.h"
 #include "machine/devices/KempstonJoystick.h"
 #include "machine/devices/QuicksilvaCharacterBoard.h"
 #include "machine/devices/printer/ZxPrinter.h"
@@ -29,6 +31,7 @@
 #include "shell/settings/SettingsDefaults.h"
 #include "support/ProcessTempDir.h"
 #include "support/SharedInputs.h"
+#include "support/TestAudioDevice.h"
 
 namespace zx81::testing {
 namespace {
@@ -37,21 +40,6 @@ namespace fs = std::filesystem;
 namespace sc = zx81::scan;
 
 constexpr uint8_t kUp = sc::Keypad8, kDown = sc::Keypad2, kRight = sc::Keypad6, kEnd = sc::Keypad1;
-
-// A device that takes whatever it is given.
-class QuietDevice final : public AudioOutput {
- public:
-  void play(const int16_t*, std::size_t) override { playing_ = true; }
-  void stop() override { playing_ = false; }
-  bool playing() const override { return playing_; }
-  uint64_t queuedMicroseconds() const override { return 40000; }
-  void steer(int64_t) override {}
-  void dropMicroseconds(uint64_t) override {}
-  AudioStats stats() const override { return {}; }
-
- private:
-  bool playing_ = false;
-};
 
 // A window's host with an audio device, or with one that cannot be opened.
 class AudioHost final : public TestHost {
@@ -64,7 +52,7 @@ class AudioHost final : public TestHost {
       return nullptr;
     }
     ++opened;
-    return std::make_unique<QuietDevice>();
+    return std::make_unique<zx81::test::TestAudioDevice>();
   }
 };
 
@@ -75,7 +63,7 @@ void writeRom(const fs::path& path, char fill) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The menu's Machine level: RAM, processor, TV, Chroma 81, CHR$128, joystick, sound boards,
+// The menu's Machine level: RAM, processor, TV, Chroma 81, characters, joystick, sound boards,
 // printer, model, then "Reset with these settings" and "Save as defaults".
 const std::initializer_list<uint8_t> kIntoMachine = {kDown, kDown, sc::Enter};
 const std::initializer_list<uint8_t> kToSoundBoards = {kEnd, kUp, kUp, kUp, kUp};
@@ -102,24 +90,21 @@ class MenuMachineTest : public ::testing::Test {
     emulator = std::make_unique<Emulator>(host, options, script);
     emulator->startUp();
   }
-  void taps(std::initializer_list<uint8_t> keys) {
-    for (uint8_t k : keys) {
-      steps.emplace_back(k, true);
-      steps.emplace_back(k, false);
-    }
-  }
   // The menu opened and driven by the keys tapped so far; the message line as the last
   // key left it.
   void openMenu() {
-    host.onWait = [this](TestHost& h) {
-      if (steps.empty()) return false;
-      const auto [code, down] = steps.front();
-      steps.pop_front();
-      h.keyStates[code] = down ? 0x80 : 0;
-      if (steps.empty()) message = emulator->menu().message();
-      return true;
+    keys.seen = [this](TestHost&) {
+      if (keys.steps.size() == 1) message = emulator->menu().message();
     };
-    emulator->openMenu();
+    keys.openMenu(host, *emulator);
+  }
+  // The value the item of this label shows once the steps queued before it are taken.
+  void noteValue(const std::string& label, std::string& into) {
+    keys.steps.push_back([this, label, &into](TestHost&) {
+      for (const MenuItem& item : emulator->menu().model().level().items) {
+        if (item.label == label) into = item.value ? item.value() : std::string("(none)");
+      }
+    });
   }
   void runSeconds(double seconds) {
     const auto lines = static_cast<uint64_t>(seconds * (kTStatesPerSecond / kScanLineTStates));
@@ -158,7 +143,7 @@ class MenuMachineTest : public ::testing::Test {
   AudioHost host;
   EmulatorOptions options;
   std::unique_ptr<Emulator> emulator;
-  std::deque<std::pair<uint8_t, bool>> steps;
+  MenuKeyDriver keys;
   std::string message;
   Zx81Machine& machine() { return emulator->machine(); }
 };
@@ -167,11 +152,11 @@ TEST_F(MenuMachineTest, AZonxBoardFittedByTheMenuAnswersItsPortsAndOpensTheAudio
   options.devices.sound = SoundBoards{false, false, false, false};
   start();
   ASSERT_EQ(host.opened, 0) << "no board, no device";
-  taps(kIntoMachine);
-  taps(kToSoundBoards);
-  taps({sc::Enter, kRight, sc::Escape});  // the sound boards' level: ZonX on
-  taps(kReset);
-  taps({sc::Escape, sc::Escape});
+  keys.taps(kIntoMachine);
+  keys.taps(kToSoundBoards);
+  keys.taps({sc::Enter, kRight, sc::Escape});  // the sound boards' level: ZonX on
+  keys.taps(kReset);
+  keys.taps({sc::Escape, sc::Escape});
   openMenu();
   ZonxBoard* zonx = machine().devices().find<ZonxBoard>();
   ASSERT_NE(zonx, nullptr);
@@ -188,10 +173,10 @@ TEST_F(MenuMachineTest, ABoardFittedWhereNoAudioOpensIsFittedAndTheMessageLineSa
   options.devices.sound = SoundBoards{false, false, false, false};
   host.refusal = "no audio device";
   start();
-  taps(kIntoMachine);
-  taps(kToSoundBoards);
-  taps({sc::Enter, kDown, kDown, kRight, sc::Escape});  // SYNC on
-  taps(kReset);
+  keys.taps(kIntoMachine);
+  keys.taps(kToSoundBoards);
+  keys.taps({sc::Enter, kDown, kDown, kRight, sc::Escape});  // SYNC on
+  keys.taps(kReset);
   openMenu();
   EXPECT_NE(machine().devices().find<SyncSound>(), nullptr);
   EXPECT_EQ(message, "NO AUDIO DEVICE: RUNS SILENT");
@@ -202,15 +187,15 @@ TEST_F(MenuMachineTest, ThePrinterSwitchedOnPrintsToANewPaperFileAndSwitchedOffW
   ZX81_REQUIRE_ROM();
   options.romPath = zx81::test::sharedRomPath();
   // The ROM starts after the reset; two LPRINTs, a line each.
-  KeyScriptParse keys = parseKeyScript("{wait 3}{shift+s}\"hi\"\n{wait 3}{shift+s}\"ho\"\n");
-  ASSERT_TRUE(keys.error.empty()) << keys.error;
-  KeyScript script(keys.strokes);
+  KeyScriptParse typed = parseKeyScript("{wait 3}{shift+s}\"hi\"\n{wait 3}{shift+s}\"ho\"\n");
+  ASSERT_TRUE(typed.error.empty()) << typed.error;
+  KeyScript script(typed.strokes);
   start(&script);
-  taps(kIntoMachine);
-  taps(kToPrinter);
-  taps({kRight});
-  taps(kReset);
-  taps({sc::Escape});
+  keys.taps(kIntoMachine);
+  keys.taps(kToPrinter);
+  keys.taps({kRight});
+  keys.taps(kReset);
+  keys.taps({sc::Escape});
   openMenu();
   ASSERT_NE(machine().devices().find<ZxPrinter>(), nullptr);
   // The top level has the PRINTER level now: its seventh item.
@@ -225,12 +210,12 @@ TEST_F(MenuMachineTest, ThePrinterSwitchedOnPrintsToANewPaperFileAndSwitchedOffW
   const std::vector<fs::path> papers = paperFiles();
   ASSERT_EQ(papers.size(), 1u);
   EXPECT_EQ(readPng(papers[0].string()).height, 8);
-  steps.clear();
-  taps(kIntoMachine);
-  taps(kToPrinter);
-  taps({kRight});
-  taps(kReset);
-  taps({sc::Escape});
+  keys.steps.clear();
+  keys.taps(kIntoMachine);
+  keys.taps(kToPrinter);
+  keys.taps({kRight});
+  keys.taps(kReset);
+  keys.taps({sc::Escape});
   openMenu();
   EXPECT_EQ(machine().devices().find<ZxPrinter>(), nullptr);
   EXPECT_EQ(paperFiles(), papers);
@@ -244,20 +229,20 @@ TEST_F(MenuMachineTest, APrinterKeptWhileTheSoundBoardsChangeGoesOnInANewFileAnd
   options.romPath = zx81::test::sharedRomPath();
   options.devices.zxPrinter = true;
   options.printer = {true, (dir / "paper.png").string(), ""};
-  KeyScriptParse keys = parseKeyScript("{wait 2}{shift+s}\"hi\"\n");
-  ASSERT_TRUE(keys.error.empty()) << keys.error;
-  KeyScript first(keys.strokes);
+  KeyScriptParse typed = parseKeyScript("{wait 2}{shift+s}\"hi\"\n");
+  ASSERT_TRUE(typed.error.empty()) << typed.error;
+  KeyScript first(typed.strokes);
   start(&first);
   runSeconds(5);
   ASSERT_EQ(readPng((dir / "paper.png").string()).height, 8);
-  taps(kIntoMachine);
-  taps(kToSoundBoards);
-  taps({sc::Enter, kDown, kRight, sc::Escape});  // Quicksilva on as well
-  taps(kReset);
+  keys.taps(kIntoMachine);
+  keys.taps(kToSoundBoards);
+  keys.taps({sc::Enter, kDown, kRight, sc::Escape});  // Quicksilva on as well
+  keys.taps(kReset);
   openMenu();
   ASSERT_NE(machine().devices().find<QuicksilvaBoard>(), nullptr);
   // The same script's keys again, after the reset's start.
-  KeyScript second(keys.strokes);
+  KeyScript second(typed.strokes);
   for (int block = 0; block < 300; ++block) {
     for (int line = 0; line < 256; ++line) emulator->runScanLine();
     second.advance(256, host.keyStates, machine());
@@ -274,10 +259,10 @@ TEST_F(MenuMachineTest, AddOnsTheMenuDoesNotChangeStayFittedWhenItFitsOthers) {
   options.devices.characterBoard = CharacterBoard::Quicksilva;
   options.devices.kempstonJoystick = true;
   start();
-  taps(kIntoMachine);
-  taps(kToPrinter);
-  taps({kRight});
-  taps(kReset);
+  keys.taps(kIntoMachine);
+  keys.taps(kToPrinter);
+  keys.taps({kRight});
+  keys.taps(kReset);
   openMenu();
   EXPECT_NE(machine().devices().find<ZxPrinter>(), nullptr);
   EXPECT_NE(machine().devices().find<QuicksilvaCharacterBoard>(), nullptr);
@@ -285,29 +270,76 @@ TEST_F(MenuMachineTest, AddOnsTheMenuDoesNotChangeStayFittedWhenItFitsOthers) {
   EXPECT_NE(machine().devices().find<ZonxBoard>(), nullptr) << "the default board";
 
   // The board's RAM is the machine's own from 16K up: 4K is refused, with the reason.
-  taps(kIntoMachine);
-  taps({kRight, kRight, kRight, kRight, kRight});  // 16 -> 32 -> 48 -> 1 -> 2 -> 4
-  taps(kReset);
+  keys.taps(kIntoMachine);
+  keys.taps({kRight, kRight, kRight, kRight, kRight});  // 16 -> 32 -> 48 -> 1 -> 2 -> 4
+  keys.taps(kReset);
   openMenu();
-  EXPECT_EQ(message, "the QS characters need 16K of RAM");
+  EXPECT_EQ(message, "THE QS CHARACTERS NEED 16K OF RAM");
   EXPECT_EQ(machine().ramKilobytes(), 16);
 }
+
+TEST_F(MenuMachineTest, TheCharactersItemNamesTheBoardFittedAndStepsThroughThemAll) {
+  options.devices.characterBoard = CharacterBoard::Quicksilva;
+  start();
+  std::string fitted, next, after;
+  keys.taps(kIntoMachine);
+  keys.taps({kDown, kDown, kDown, kDown});
+  noteValue("CHARACTERS", fitted);
+  keys.taps({kRight});
+  noteValue("CHARACTERS", next);
+  keys.taps({kRight});
+  noteValue("CHARACTERS", after);
+  keys.taps(kReset);
+  openMenu();
+  EXPECT_EQ(fitted, "QUICKSILVA");
+  EXPECT_EQ(next, "NONE");
+  EXPECT_EQ(after, "CHR$128");
+  EXPECT_NE(machine().devices().find<Chr128Board>(), nullptr);
+  EXPECT_EQ(machine().devices().find<QuicksilvaCharacterBoard>(), nullptr);
+}
+
+// The Printer level's PAPER: where the pictures go, a file name in its own case.
+struct PaperCase {
+  const char* name;
+  std::string paperPath;  // as --printer gave it
+  std::string shown;
+};
+
+class PrinterPaperItemTest : public MenuMachineTest, public ::testing::WithParamInterface<PaperCase> {};
+
+TEST_P(PrinterPaperItemTest, ShowsWhereThePaperGoes) {
+  options.devices.zxPrinter = true;
+  options.printer = {true, GetParam().paperPath, ""};
+  start();
+  std::string shown;
+  keys.taps({kDown, kDown, kDown, kDown, kDown, kDown, sc::Enter});  // PRINTER, the seventh
+  noteValue("PAPER", shown);
+  keys.taps({sc::Escape, sc::Escape});
+  openMenu();
+  EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paper, PrinterPaperItemTest,
+    ::testing::Values(PaperCase{"NumberedInTheCurrentDirectory", "", "zx81-print-*.png"},
+                      PaperCase{"AFileOfTheUsers", "My-Paper.png", "My-Paper.png"}),
+    [](const ::testing::TestParamInfo<PaperCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MenuMachineTest, TheTs1500ModelSetsItsRamTvAndRomFromBesideTheRomInUse) {
   writeRom(dir / "TS1500.ROM", 0x76);  // HALT: told apart from the zeros of Zx81.Rom
   options.ramKilobytes = 32;
   start();
   // From 32K (no model) on: ZX81 (16K, 50 Hz), TS1000 (2K, 60 Hz), TS1500.
-  taps(kIntoMachine);
-  taps(kToModel);
-  taps({kRight});
+  keys.taps(kIntoMachine);
+  keys.taps(kToModel);
+  keys.taps({kRight});
   openMenu();
   EXPECT_EQ(emulator->menu().pending().ramKilobytes, 16);
   EXPECT_EQ(emulator->menu().pending().tv, TvStandard::Pal);
-  taps(kIntoMachine);
-  taps(kToModel);
-  taps({kRight, kRight});
-  taps(kReset);
+  keys.taps(kIntoMachine);
+  keys.taps(kToModel);
+  keys.taps({kRight, kRight});
+  keys.taps(kReset);
   openMenu();
   EXPECT_EQ(machine().ramKilobytes(), 16);
   EXPECT_EQ(machine().tvStandard, TvStandard::Ntsc);
@@ -318,9 +350,9 @@ TEST_F(MenuMachineTest, TheTs1500ModelSetsItsRamTvAndRomFromBesideTheRomInUse) {
 TEST_F(MenuMachineTest, AModelWhoseRomIsMissingIsPassedOverWithAReason) {
   start();
   // ZX81, TS1000, then TS1500 has no ROM here: round to ZX81 again.
-  taps(kIntoMachine);
-  taps(kToModel);
-  taps({kRight, kRight});
+  keys.taps(kIntoMachine);
+  keys.taps(kToModel);
+  keys.taps({kRight, kRight});
   openMenu();
   EXPECT_EQ(emulator->menu().pending().ramKilobytes, 16);
   EXPECT_EQ(emulator->menu().pending().tv, TvStandard::Pal);
@@ -333,14 +365,14 @@ TEST_F(MenuMachineTest, SaveAsDefaultsWritesTheBoardsPrinterAndModelAndTheNextSt
   options.settingsDirectory = dir.string();
   std::ofstream(dir / "zx81.conf") << "# mine\nmachine = zx81\nsound = zonx\n";
   start();
-  taps(kIntoMachine);
-  taps(kToSoundBoards);
-  taps({sc::Enter, kRight, kDown, kRight, kDown, kRight, sc::Escape});  // ZonX off, Quicksilva and sync on
-  taps(kToPrinter);
-  taps({kRight});
-  taps(kToModel);
-  taps({kRight, kRight});  // TS1000, TS1500
-  taps(kSave);
+  keys.taps(kIntoMachine);
+  keys.taps(kToSoundBoards);
+  keys.taps({sc::Enter, kRight, kDown, kRight, kDown, kRight, sc::Escape});  // ZonX off, Quicksilva and sync on
+  keys.taps(kToPrinter);
+  keys.taps({kRight});
+  keys.taps(kToModel);
+  keys.taps({kRight, kRight});  // TS1000, TS1500
+  keys.taps(kSave);
   openMenu();
   const std::string text = settingsText();
   EXPECT_EQ(text.rfind("# mine\nmachine = ts1500\nsound = quicksilva,sync\n", 0), 0u) << text;
@@ -355,12 +387,12 @@ TEST_F(MenuMachineTest, SaveAsDefaultsWritesTheBoardsPrinterAndModelAndTheNextSt
   EXPECT_EQ(machine().tvStandard, TvStandard::Pal) << "saving applies nothing";
 
   // No model at all (48K): the machine line goes, the file's others stay.
-  steps.clear();
-  taps(kIntoMachine);
-  taps({kRight, kRight});  // RAM 16 -> 32 -> 48
-  taps(kToPrinter);
-  taps({kRight});
-  taps(kSave);
+  keys.steps.clear();
+  keys.taps(kIntoMachine);
+  keys.taps({kRight, kRight});  // RAM 16 -> 32 -> 48
+  keys.taps(kToPrinter);
+  keys.taps({kRight});
+  keys.taps(kSave);
   openMenu();
   EXPECT_EQ(settingsText().find("machine ="), std::string::npos) << settingsText();
   const CommandLine again = nextStart();

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MenuKeyDriver.h"
 #include "ShellFixture.h"
 #include "host/ScanCodes.h"
 #include "shell/CommandLine.h"
@@ -32,30 +33,11 @@ constexpr uint8_t kUp = sc::Keypad8, kDown = sc::Keypad2, kRight = sc::Keypad6, 
 
 class WindowMenuTest : public ShellTest {
  protected:
-  // Each key pressed and released, one change a wait; what is left when the menu closes
-  // stays in steps.
-  void taps(std::initializer_list<uint8_t> keys) {
-    for (uint8_t k : keys) {
-      steps.emplace_back(k, true);
-      steps.emplace_back(k, false);
-    }
-  }
-  void openMenu() {
-    host.onWait = [this](TestHost& h) {
-      if (seen) seen(h);
-      if (steps.empty()) return false;
-      const auto [code, down] = steps.front();
-      steps.pop_front();
-      h.keyStates[code] = down ? 0x80 : 0;
-      return true;
-    };
-    emulator->openMenu();
-  }
   void runLines(int n) {
     for (int i = 0; i < n; ++i) emulator->runScanLine();
   }
-  std::deque<std::pair<uint8_t, bool>> steps;
-  std::function<void(TestHost&)> seen;  // at every wait, before its key
+  void openMenu() { keys.openMenu(host, *emulator); }
+  MenuKeyDriver keys;
 };
 
 TEST_F(WindowMenuTest, OpeningMovingAndClosingLeavesTheMachineAndItsPictureAsTheyWere) {
@@ -66,16 +48,16 @@ TEST_F(WindowMenuTest, OpeningMovingAndClosingLeavesTheMachineAndItsPictureAsThe
   const std::vector<uint8_t> before = emulator->takeSnapshot(true);
   bool drawn = false;
   std::string secondItem;
-  seen = [&](TestHost& h) {
+  keys.seen = [&](TestHost& h) {
     if (h.frameMemory != picture) drawn = true;
     if (secondItem.empty()) secondItem = DebuggerScreenReader(h.frameMemory, 1).text(4, 3, 6);
   };
   // Into Machine, RAM and the processor changed but not applied, out again; into Open...
-  taps({kDown, kDown, sc::Enter, kRight, kDown, kRight, sc::Escape, kUp, kUp, sc::Enter, sc::Escape, sc::Escape});
+  keys.taps({kDown, kDown, sc::Enter, kRight, kDown, kRight, sc::Escape, kUp, kUp, sc::Enter, sc::Escape, sc::Escape});
   openMenu();
   EXPECT_TRUE(drawn);
   EXPECT_EQ(secondItem, "RECENT");
-  EXPECT_TRUE(steps.empty());
+  EXPECT_TRUE(keys.steps.empty());
   EXPECT_EQ(host.frameMemory, picture);
   EXPECT_EQ(emulator->takeSnapshot(true), before);
   EXPECT_EQ(machine().ramKilobytes(), 16);
@@ -89,13 +71,13 @@ TEST_F(WindowMenuTest, OpeningMovingAndClosingLeavesTheMachineAndItsPictureAsThe
 
 TEST_F(WindowMenuTest, EscapeGoesBackOneLevelAndClosesAtTheTopWithNoKeyLeftHeld) {
   start();
-  taps({sc::Enter, sc::Escape, kDown, kDown, sc::Enter, sc::Escape, sc::Escape});
-  const std::size_t menuSteps = steps.size();
-  taps({sc::Enter, sc::Enter});  // after the menu has closed: not the menu's
+  keys.taps({sc::Enter, sc::Escape, kDown, kDown, sc::Enter, sc::Escape, sc::Escape});
+  const std::size_t menuSteps = keys.steps.size();
+  keys.taps({sc::Enter, sc::Enter});  // after the menu has closed: not the menu's
   std::vector<int> depths;
-  seen = [&](TestHost&) { depths.push_back(emulator->menu().model().depth()); };
+  keys.seen = [&](TestHost&) { depths.push_back(emulator->menu().model().depth()); };
   openMenu();
-  EXPECT_EQ(steps.size(), 4u);
+  EXPECT_EQ(keys.steps.size(), 4u);
   EXPECT_EQ(depths.size(), menuSteps);
   // Into the browser, back at the top, down twice, into Machine, back, closed (the last
   // wait is for Escape's release).
@@ -105,11 +87,11 @@ TEST_F(WindowMenuTest, EscapeGoesBackOneLevelAndClosesAtTheTopWithNoKeyLeftHeld)
 
 TEST_F(WindowMenuTest, ANewRamSizeAndProcessorTakeEffectOnResetWithTheseSettings) {
   start();
-  taps({kDown, kDown, sc::Enter, kRight, kDown, kRight, sc::Escape, sc::Escape});
+  keys.taps({kDown, kDown, sc::Enter, kRight, kDown, kRight, sc::Escape, sc::Escape});
   openMenu();
   EXPECT_EQ(machine().ramKilobytes(), 16);
   // Machine again: the choices wait there; the reset is the last item but one.
-  taps({kDown, kDown, sc::Enter, kEnd, kUp, sc::Enter, sc::Escape, sc::Escape});
+  keys.taps({kDown, kDown, sc::Enter, kEnd, kUp, sc::Enter, sc::Escape, sc::Escape});
   openMenu();
   EXPECT_EQ(machine().ramKilobytes(), 32);
   EXPECT_EQ(machine().cpuMode, CpuMode::Full);
@@ -119,7 +101,7 @@ TEST_F(WindowMenuTest, ANewRamSizeAndProcessorTakeEffectOnResetWithTheseSettings
 TEST_F(WindowMenuTest, TheChromaWithFourKilobytesIsRefusedWithAReason) {
   start();
   // RAM 16 -> 4 (left twice is 16 -> 4 -> 2; right four times round is 16 -> 32 -> 48 -> 1 -> 2 -> 4).
-  taps({kDown, kDown, sc::Enter, kRight, kRight, kRight, kRight, kRight, kDown, kDown, kDown, kRight, kEnd, kUp,
+  keys.taps({kDown, kDown, sc::Enter, kRight, kRight, kRight, kRight, kRight, kDown, kDown, kDown, kRight, kEnd, kUp,
         sc::Enter, sc::Escape, sc::Escape});
   openMenu();
   EXPECT_EQ(emulator->menu().pending().ramKilobytes, 4);
@@ -135,7 +117,7 @@ TEST_F(WindowMenuTest, SaveAsDefaultsWritesTheChoicesWhichTheNextStartReads) {
   options.settingsDirectory = dir.string();
   start();
   // Machine: RAM 16 -> 32, TV to 60 Hz, then the last item, Save as defaults.
-  taps({kDown, kDown, sc::Enter, kRight, kDown, kDown, kRight, kEnd, sc::Enter, sc::Escape, sc::Escape});
+  keys.taps({kDown, kDown, sc::Enter, kRight, kDown, kDown, kRight, kEnd, sc::Enter, sc::Escape, sc::Escape});
   openMenu();
   std::ifstream in(dir / "zx81.conf");
   std::stringstream text;
@@ -164,12 +146,12 @@ TEST_F(WindowMenuTest, OpenFindsAFileByItsFirstLettersAndLoadsItAsADropDoes) {
   fs::current_path(dir);
   start();
   // "di" is the folder (folders first); "dig" the program.
-  taps({sc::Enter, sc::D, sc::I, sc::G, sc::Enter});
+  keys.taps({sc::Enter, sc::D, sc::I, sc::G, sc::Enter});
   openMenu();
   fs::current_path(here);
   EXPECT_EQ(machine().programName(), (dir / "dignut.p").string());
   EXPECT_EQ(emulator->menu().recent().files(), std::vector<std::string>{(dir / "dignut.p").string()});
-  EXPECT_TRUE(steps.empty());
+  EXPECT_TRUE(keys.steps.empty());
 }
 
 TEST_F(WindowMenuTest, RestoreLastStaysOpenToSayThereIsNoneAndClosesOnceOneWasSaved) {
@@ -181,15 +163,15 @@ TEST_F(WindowMenuTest, RestoreLastStaysOpenToSayThereIsNoneAndClosesOnceOneWasSa
   start();
   runLines(3000);
   // Snapshots (the sixth item): Restore last, then Save, then Restore last again.
-  taps({kDown, kDown, kDown, kDown, kDown, sc::Enter, kDown, sc::Enter});
-  const std::size_t first = steps.size();
-  taps({kUp, sc::Enter, kDown, sc::Enter});
-  taps({kDown});  // after the menu has closed: not the menu's
+  keys.taps({kDown, kDown, kDown, kDown, kDown, sc::Enter, kDown, sc::Enter});
+  const std::size_t first = keys.steps.size();
+  keys.taps({kUp, sc::Enter, kDown, sc::Enter});
+  keys.taps({kDown});  // after the menu has closed: not the menu's
   std::vector<int> depths;
-  seen = [&](TestHost&) { depths.push_back(emulator->menu().model().depth()); };
+  keys.seen = [&](TestHost&) { depths.push_back(emulator->menu().model().depth()); };
   openMenu();
   fs::current_path(here);
-  EXPECT_EQ(steps.size(), 2u) << "closed by the restore";
+  EXPECT_EQ(keys.steps.size(), 2u) << "closed by the restore";
   ASSERT_GT(depths.size(), first + 1);
   EXPECT_EQ(depths[first], 2) << "still open after the first Restore last";
   ASSERT_FALSE(emulator->lastSnapshotPath().empty());

@@ -16,35 +16,16 @@
 #include "support/MachineRunner.h"
 #include "support/ProcessTempDir.h"
 #include "support/SharedInputs.h"
+#include "support/TestAudioDevice.h"
 
 namespace zx81 {
 namespace {
-
-// A device that keeps the loudest sample it was given.
-class LoudestSample final : public AudioOutput {
- public:
-  explicit LoudestSample(int& loudest) : loudest_(loudest) {}
-  void play(const int16_t* samples, std::size_t count) override {
-    for (std::size_t i = 0; i < count; ++i) loudest_ = std::max(loudest_, std::abs(int{samples[i]}));
-    playing_ = true;
-  }
-  void stop() override { playing_ = false; }
-  bool playing() const override { return playing_; }
-  uint64_t queuedMicroseconds() const override { return 40000; }
-  void steer(int64_t) override {}
-  void dropMicroseconds(uint64_t) override {}
-  AudioStats stats() const override { return {}; }
-
- private:
-  int& loudest_;
-  bool playing_ = false;
-};
 
 class DeviceHost final : public HeadlessHost {
  public:
   int loudest = 0;
   std::unique_ptr<AudioOutput> openAudio(int, std::string&) override {
-    return std::make_unique<LoudestSample>(loudest);
+    return std::make_unique<test::TestAudioDevice>(&loudest);
   }
 };
 

@@ -1,6 +1,6 @@
 // The window's game controllers as the joystick and as the menu's buttons, on SDL's
 // offscreen driver: a controller plugged in and pulled out while the program runs (a
-// virtual one, SDL's own), its d-pad, left stick, fire and menu buttons, the way they reach
+// virtual one, SDL's own), its d-pad, left stick, fire, menu and shoulder buttons, the way they reach
 // the Kempston port and the cursor joystick's digits, and the menu they drive with no
 // joystick fitted.
 
@@ -171,7 +171,8 @@ TEST_P(ControllerEventTest, HoldsWhatTheEventsSay) {
 }
 
 constexpr int kX = SDL_CONTROLLER_AXIS_LEFTX, kY = SDL_CONTROLLER_AXIS_LEFTY;
-constexpr uint8_t kChoose = MenuButtons::kChoose, kBack = MenuButtons::kBack, kMenu = MenuButtons::kMenu;
+constexpr uint8_t kChoose = MenuButtons::kChoose, kBack = MenuButtons::kBack, kMenu = MenuButtons::kMenu,
+                  kPageUp = MenuButtons::kPageUp, kPageDown = MenuButtons::kPageDown;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ControllerEventTest,
@@ -214,8 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Pushed::Down, SDL_CONTROLLER_BUTTON_X},
                    {Pushed::Down, SDL_CONTROLLER_BUTTON_Y},
                    {Pushed::Down, SDL_CONTROLLER_BUTTON_BACK},
-                   {Pushed::Down, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}},
+                   {Pushed::Down, SDL_CONTROLLER_BUTTON_LEFTSTICK}},
                   0},
+        // The shoulders page the menu's lists, and are nothing for the joystick.
+        EventCase{"LeftShoulderIsPageUp", {{Pushed::Down, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}}, 0, kPageUp},
+        EventCase{"RightShoulderIsPageDown", {{Pushed::Down, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}}, 0, kPageDown},
+        EventCase{"BothShouldersLetGo",
+                  {{Pushed::Down, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
+                   {Pushed::Down, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+                   {Pushed::Up, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}},
+                  0, kPageDown},
         EventCase{"StickInsideTheDeadZone", {{Pushed::Axis, kX, 7000}, {Pushed::Axis, kY, -3000}}, 0},
         EventCase{"StickRight", {{Pushed::Axis, kX, 20000}}, kRight},
         EventCase{"StickFullyLeft", {{Pushed::Axis, kX, -32768}}, kLeft},
