@@ -16,3 +16,16 @@ target_compile_definitions(machine_tests PRIVATE
   ZX81_SOUND_FIXTURES="${CMAKE_BINARY_DIR}/sound-fixtures"
   ZX81_KEMPSTON_LOG="${CMAKE_BINARY_DIR}/machine-fixtures/kempstonlog.bin"
   ZX81_PRINTER_STRIPES="${CMAKE_BINARY_DIR}/machine-fixtures/printer-stripes.bin")
+# A whole program file of our own, loaded as a user loads one: a pseudo hi-res picture.
+set(ZX81_PSEUDO_HIRES ${CMAKE_BINARY_DIR}/machine-fixtures/pseudohires.p)
+add_custom_command(
+  OUTPUT ${ZX81_PSEUDO_HIRES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/machine-fixtures
+  COMMAND ${ZX81_PASMO} pseudohires.asm ${ZX81_PSEUDO_HIRES}
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/machine/fixtures
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/machine/fixtures/pseudohires.asm
+  COMMENT "Assembling machine/fixtures/pseudohires.asm into a program file"
+  VERBATIM)
+add_custom_target(machine_program_fixtures ALL DEPENDS ${ZX81_PSEUDO_HIRES})
+add_dependencies(machine_tests machine_program_fixtures)
+target_compile_definitions(machine_tests PRIVATE ZX81_PSEUDO_HIRES="${ZX81_PSEUDO_HIRES}")

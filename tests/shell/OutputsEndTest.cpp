@@ -30,6 +30,7 @@ namespace {
 
 // The emulator started as a terminal starts it: the ending signals at their default, in dir.
 pid_t startEmulator(const fs::path& dir, const std::vector<std::string>& arguments) {
+  const std::string program = emulatorProgram();
   const pid_t child = fork();
   if (child != 0) return child;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
@@ -42,7 +43,6 @@ pid_t startEmulator(const fs::path& dir, const std::vector<std::string>& argumen
   ::dup2(in, 0);
   ::dup2(out, 1);
   ::dup2(out, 2);
-  const std::string program = std::string(ZX81_BUILD_DIR) + "/zx81";
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

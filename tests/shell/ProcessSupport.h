@@ -53,6 +53,33 @@ inline std::string slurp(const fs::path& p) {
   return s.str();
 }
 
+// The emulator program the tests start. The wasm build's test programs run under node,
+// where there is none to start (the browser build's emulator is the page): there a test
+// that would start it ends here, skipped with the reason, instead of going on with the
+// shell's "not found" as the emulator's answer. The skip is recorded, then the test body
+// is left through the exception gtest takes for an already reported result.
+inline std::string emulatorProgram() {
+#ifdef __EMSCRIPTEN__
+  static constexpr const char* kReason =
+      "starts the emulator program (build/zx81) as a child process: the wasm build has none under node";
+  [] { GTEST_SKIP() << kReason; }();
+  throw ::testing::AssertionException(
+      ::testing::TestPartResult(::testing::TestPartResult::kSkip, __FILE__, __LINE__, kReason));
+#else
+  return std::string(ZX81_BUILD_DIR) + "/zx81";
+#endif
+}
+
+// Whether the named programs, which a test puts in front of the emulator (xvfb-run, say),
+// are installed. Asked through the shell, a child process too: under node the test ends
+// skipped here, as it would at the emulator's start.
+inline bool haveCommands(const std::vector<std::string>& names) {
+  emulatorProgram();
+  std::string command = "true";
+  for (const std::string& name : names) command += " && command -v " + quote(name) + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
 // launcher, when given, goes in front of the command (xvfb-run for the window).
 inline ProcessRun runEmulator(const std::string& arguments, const std::string& launcher = "") {
   const fs::path dir = fs::path(zx81::test::processTempDir()) / "shell-process";
@@ -62,7 +89,7 @@ inline ProcessRun runEmulator(const std::string& arguments, const std::string& l
   for (char& c : name) c = c == '/' ? '_' : c;  // parameterised cases: Name/Case
   const fs::path out = dir / (name + ".out");
   const fs::path err = dir / (name + ".err");
-  const std::string command = launcher + quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " " + arguments +
+  const std::string command = launcher + quote(emulatorProgram()) + " " + arguments +
                               " </dev/null >" + quote(out.string()) + " 2>" + quote(err.string());
   const int status = std::system(command.c_str());
   ProcessRun run;

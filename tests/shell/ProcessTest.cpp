@@ -67,7 +67,7 @@ TEST(Process, OutputIntoAPipeNobodyReadsDoesNotEndTheRun) {
   ::close(fds[0]);
   const auto previous = std::signal(SIGPIPE, SIG_DFL);  // as a shell starts a command
   const std::string pipeEnd = std::to_string(fds[1]);
-  const std::string command = quote(std::string(ZX81_BUILD_DIR) + "/zx81") +
+  const std::string command = quote(emulatorProgram()) +
                               " --headless --rom " + quote(rom) + " --run-for 0.1 --screenshot " +
                               quote(shot) + " </dev/null >&" + pipeEnd + " 2>&" + pipeEnd;
   const int status = std::system(command.c_str());
@@ -130,7 +130,7 @@ TEST(Process, TypedSumIsPrintedByTheRom) {
 // picture reaches its frame, and the program ends normally.
 TEST(Process, WindowUnderXvfbShowsTheSameSum) {
   ZX81_REQUIRE_ROM();
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  if (!haveCommands({"xvfb-run"})) GTEST_SKIP() << "no xvfb-run";
   const std::vector<std::string> lines =
       typedSumScreen("--unpaced --scale 2", "xvfb-run -a -s '-screen 0 1024x768x24' ");
   ASSERT_EQ(lines.size(), 24u);

@@ -197,7 +197,7 @@ TEST(TapeProcess, ThreeEmulatorsSavingToOneTapeLoseNothing) {
   std::string command = "cd " + quote(dir.string()) + " && { ";
   for (int writer = 0; writer < 3; ++writer) {
     const std::string n = std::to_string(writer);
-    command += "{ " + quote(std::string(ZX81_BUILD_DIR) + "/zx81") + " --headless --rom " + quote(sharedRom()) +
+    command += "{ " + quote(emulatorProgram()) + " --headless --rom " + quote(sharedRom()) +
                " --ram 1 --save-tape shared.tzx --type '10fi=1{shift+4}30\\n20s\"" + letters[writer] +
                "\"\\n30ni\\nr\\n' --run-for 30 --screenshot shot" + n + ".png </dev/null >/dev/null 2>err" + n +
                ".txt; echo $? >exit" + n + ".txt; } & ";
@@ -252,7 +252,7 @@ TEST_P(SignalDuringSave, LeavesNoTemporaryFile) {
   const uint64_t size = fs::file_size(tape);
   for (const bool twice : {false, true}) {
   SCOPED_TRACE(twice ? "two signals" : "one signal");
-  const std::string program = std::string(ZX81_BUILD_DIR) + "/zx81";
+  const std::string program = emulatorProgram();
   const std::string rom = sharedRom(), tapePath = tape.string();
   std::vector<std::string> args = {program, "--headless", "--rom", rom, "--save-tape", tapePath,
                                    "--type", "s\"t\"\\n", "--run-for", "60"};

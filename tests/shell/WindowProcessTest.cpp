@@ -20,7 +20,7 @@ struct WindowRun {
 };
 
 bool haveWindowTools() {
-  return std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") == 0;
+  return haveCommands({"xvfb-run", "xdotool"});
 }
 
 // Starts the emulator in a 1024x768 virtual screen with the options, in dir, runs the
@@ -33,7 +33,7 @@ WindowRun runWindow(const std::string& options, const std::string& actions, cons
   const fs::path log = dir / "actions.log";
   std::ofstream(script) << R"sh(#!/bin/bash
 cd )sh" << quote(dir.string()) << R"sh(
-)sh" << quote(std::string(ZX81_BUILD_DIR) + "/zx81") << " " << options << " >/dev/null 2>"
+)sh" << quote(emulatorProgram()) << " " << options << " >/dev/null 2>"
                         << quote(err.string()) << R"sh( &
 pid=$!
 w=$(timeout 60 xdotool search --sync --name '^zx81' | head -1)
@@ -155,7 +155,7 @@ TEST_F(WindowTest, TheTitleNamesTheProgramTheSpeedAndThePause) {
 // Ctrl+Shift+V is typed into the ZX81, the character it has no key for left out: the
 // program it makes saves itself as CLIP.P.
 TEST_F(WindowTest, CtrlShiftVTypesTheClipboard) {
-  if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip";
+  if (!haveCommands({"xclip"})) GTEST_SKIP() << "no xclip";
   const WindowRun run = runWindow("--unpaced " + rom(),
                                   "printf '10 s\"cl!ip\"\\nr\\n' | xclip -selection clipboard\n"
                                   "sleep 0.5; xdotool key ctrl+shift+v\n"

@@ -183,7 +183,7 @@ WindowSound playTenSecondsInAWindow(int attempt) {
 // Unpaced nothing is heard, and nothing is reported of what was not played.
 TEST(SoundProcess, AnUnpacedWindowReportsNoSound) {
   ZX81_REQUIRE_ROM();
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  if (!haveCommands({"xvfb-run"})) GTEST_SKIP() << "no xvfb-run";
   const ProcessRun run = runEmulator("--unpaced --rom " + quote(sharedRom()) + " --run-for 10 --sound sync",
                                      "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + quote(tempPath("unpaced.raw")) +
                                          " xvfb-run -a -s '-screen 0 1024x768x24' ");
@@ -193,7 +193,7 @@ TEST(SoundProcess, AnUnpacedWindowReportsNoSound) {
 
 TEST(SoundProcess, TheWindowPlaysTenPacedSecondsThroughTheDiskDriverWithoutUnderruns) {
   ZX81_REQUIRE_ROM();
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  if (!haveCommands({"xvfb-run"})) GTEST_SKIP() << "no xvfb-run";
   // Beside other tests the driver's thread and the emulator's are held up beyond any small
   // latency: there only the figures are printed. ctest runs this test once more alone
   // (SoundWindowAlone), where they count.
@@ -226,7 +226,7 @@ TEST(SoundProcess, TheWindowPlaysTenPacedSecondsThroughTheDiskDriverWithoutUnder
 
 TEST(SoundProcess, AWindowWithoutAnAudioDeviceSaysSoAndRunsOn) {
   ZX81_REQUIRE_ROM();
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  if (!haveCommands({"xvfb-run"})) GTEST_SKIP() << "no xvfb-run";
   const int display = 100 + (static_cast<int>(getpid()) * 3 + 17) % 5000;
   const ProcessRun run = runEmulator("--paced --rom " + quote(sharedRom()) + " --run-for 1",
                                      "SDL_AUDIODRIVER=no-such-driver xvfb-run -n " + std::to_string(display) +

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the test programs of the web build (build-web/*_tests.js, from scripts/web.sh
 # --tests) under node, each in one process, less the tests that skipped-under-node.txt
-# names with the reason why they cannot run there. Ends with "N passed, N failed".
+# names with the reason why they cannot run there. Ends with "N passed, N failed, N skipped"
+# (the skipped ones skip themselves, as the tests that start the emulator program do).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 web="${ZX81_WEB_DIR:-$root/build-web}"
@@ -9,6 +10,7 @@ skips="$root/tests/web/skipped-under-node.txt"
 
 passed=0
 failed=0
+skipped=0
 failures=()
 for program in "$web"/*_tests.js; do
   area="$(basename "$program" _tests.js)"
@@ -24,6 +26,8 @@ for program in "$web"/*_tests.js; do
   rm -rf "$tmp"
   ran="$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)"
   bad="$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)"
+  skip="$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)"
+  skipped=$((skipped + ${skip:-0}))
   passed=$((passed + ${ran:-0}))
   failed=$((failed + ${bad:-0}))
   if ((code != 0)); then
@@ -32,8 +36,8 @@ for program in "$web"/*_tests.js; do
     grep -E '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u
     tail -5 "$log"
   fi
-  echo "web: ${area}_tests under node: ${ran:-0} passed, ${bad:-0} failed in $((SECONDS - start)) s"
+  echo "web: ${area}_tests under node: ${ran:-0} passed, ${bad:-0} failed, ${skip:-0} skipped in $((SECONDS - start)) s"
 done
 for f in "${failures[@]}"; do echo "web: failed: $f" >&2; done
-echo "web-node: $passed passed, $failed failed"
+echo "web-node: $passed passed, $failed failed, $skipped skipped"
 ((failed == 0 && ${#failures[@]} == 0))

@@ -62,8 +62,21 @@ after(async () => {
   if (server) server.close();
 });
 
+// A case's program: a sample in the shared folder (served at /shared/programs/), or one of
+// the test programs the web build assembles (served from build-web/ itself).
+function programOf(c) {
+  if (c.program) {
+    return { name: c.program, file: path.join(shared, 'programs', c.program), url: '/shared/programs/' + c.program };
+  }
+  if (c.built) return { name: path.basename(c.built), file: path.join(webDir, c.built), url: '/' + c.built, built: true };
+  return null;
+}
+
 function inputsMissing(t, program) {
-  const missing = [rom, program && path.join(shared, 'programs', program)].filter((f) => f && !fs.existsSync(f));
+  if (program && program.built) {
+    assert.ok(fs.existsSync(program.file), `${program.file} is missing: scripts/web.sh --tests assembles it`);
+  }
+  const missing = [rom, program && program.file].filter((f) => f && !fs.existsSync(f));
   if (missing.length === 0) return false;
   if (requireRom) assert.fail(`missing ${missing.join(', ')}`);
   t.skip(`missing ${missing.join(', ')}`);
@@ -76,13 +89,13 @@ async function runNative(program, args) {
   try {
     const commandLine = ['--rom', rom, ...args];
     if (program) {
-      fs.copyFileSync(path.join(shared, 'programs', program), path.join(dir, program));
-      commandLine.push(program);
+      fs.copyFileSync(program.file, path.join(dir, program.name));
+      commandLine.push(program.name);
     }
     await promisify(execFile)(native, commandLine, { cwd: dir });
     const files = {};
     for (const name of fs.readdirSync(dir)) {
-      if (name !== program) files[name] = new Uint8Array(fs.readFileSync(path.join(dir, name)));
+      if (name !== program?.name) files[name] = new Uint8Array(fs.readFileSync(path.join(dir, name)));
     }
     return files;
   } finally {
@@ -97,7 +110,7 @@ function argsParameter(args) {
 
 function pageAddress(program, args) {
   const query = new URLSearchParams({ rom: '/shared/roms/Zx81.Rom', args: argsParameter(args) });
-  if (program) query.set('program', '/shared/programs/' + program);
+  if (program) query.set('program', program.url);
   return `${base}/index.html?${query}`;
 }
 
@@ -133,6 +146,9 @@ const headlessCases = [
   { name: 'two SAVEs, each to a program file and both onto one tape', program: null,
     args: ['--headless', '--save-tape', 't.tzx', '--type', 's{shift+p}a{shift+p}\\n{wait 3}s{shift+p}b{shift+p}\\n',
            '--run-for', '12'] },
+  // I pointed at the program's own bitmap on every scan line: rings no character set holds.
+  { name: 'a pseudo hi-res picture', built: 'machine-fixtures/pseudohires.p',
+    args: ['--headless', '--run-for', '10', '--screenshot', 's.png'] },
   { name: 'the 32K machine typing a program', program: null,
     args: ['--headless', '--ram', '32', '--type', '10 p"web"\\nr\\n', '--run-for', '6',
            '--screenshot', 's.png'] },
@@ -140,8 +156,9 @@ const headlessCases = [
 
 for (const c of headlessCases) {
   test(`the headless page writes what the native program writes: ${c.name}`, async (t) => {
-    if (inputsMissing(t, c.program)) return;
-    const [expected, got] = await Promise.all([runNative(c.program, c.args), runPage(c.program, c.args)]);
+    const program = programOf(c);
+    if (inputsMissing(t, program)) return;
+    const [expected, got] = await Promise.all([runNative(program, c.args), runPage(program, c.args)]);
     assert.equal(got.exitCode, 0, got.messages.join('\n'));
     assert.deepEqual(Object.keys(got.files).sort(), Object.keys(expected).sort(), got.messages.join('\n'));
     for (const name of Object.keys(expected)) {
@@ -250,5 +267,48 @@ test('text pasted into the window form is entered as the native window enters it
               `${webDir}/paste-test-*.png)\n` + messages.join('\n'));
   } finally {
     await context.close();
+  }
+});
+
+// A figure, not a check: how far the sound runs behind the picture in the window form, as
+// near as the page can see it. The host's own measure (the queue it keeps and the one
+// device buffer SDL's script processor holds, against each picture's time, in its report
+// at the end of the run) plus Web Audio's base and output latency, read while it plays.
+test('the window form\'s sound latency (printed)', async (t) => {
+  if (inputsMissing(t, null)) return;
+  const page = await browser.newPage();
+  const messages = [];
+  page.on('console', (m) => messages.push(m.text()));
+  try {
+    await page.goto(pageAddress(null, ['--paced', '--sound', 'sync', '--run-for', '8']));
+    await page.waitForFunction(() => window.zx81.running, null, { timeout: 60000 });
+    await page.locator('#canvas').click();  // sound starts on the first click
+    let audio = null;
+    while ((await page.evaluate(() => window.zx81.exitCode)) === null) {
+      const now = await page.evaluate(() => {
+        const context = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+        return context && context.state === 'running'
+          ? { base: context.baseLatency || 0, output: context.outputLatency || 0, rate: context.sampleRate }
+          : null;
+      });
+      if (now) audio = now;
+      await page.waitForTimeout(250);
+    }
+    const report = messages.map((m) => m.match(
+      /sound: (\d+) underruns, latency ([\d.]+) ms mean, ([\d.]+) ms worst.*device (\d+) Hz with (\d+)-frame buffer/))
+      .find((m) => m);
+    if (!report || !audio) {
+      t.skip(`no sound played in this browser (${report ? 'no running AudioContext' : 'no sound report'})`);
+      return;
+    }
+    const [, underruns, mean, worst, rate, frames] = report;
+    const webAudio = (audio.base + audio.output) * 1000;
+    console.log(`web: sound latency in the page: ${(Number(mean) + webAudio).toFixed(1)} ms mean ` +
+                `(${(Number(worst) + webAudio).toFixed(1)} ms worst): the host's ${mean} ms mean, ${worst} ms worst ` +
+                `(queue and one ${frames}-frame buffer at ${rate} Hz), Web Audio's base ` +
+                `${(audio.base * 1000).toFixed(1)} ms and output ${(audio.output * 1000).toFixed(1)} ms; ` +
+                `${underruns} underruns`);
+  } finally {
+    await page.close();
   }
 });
