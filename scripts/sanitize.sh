@@ -11,5 +11,8 @@ cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
+# LeakSanitizer's tracer crashes (signal 11) on the thread SDL's HIDAPI controller driver
+# starts, which every window now opens; the tests' virtual controllers do not need it.
+export SDL_JOYSTICK_HIDAPI=0
 cd build-asan
 ctest --output-on-failure -j"$(nproc)"
