@@ -186,6 +186,26 @@ test('a name the page cannot fetch ends the run with a message', async (t) => {
   }
 });
 
+// F12 in the page, and its picture byte for byte the s.png of the native run (a promise,
+// awaited once the page's picture is taken); when they differ, both pictures stay in the
+// build folder (stem-page.png, stem-native.png) for a look.
+async function expectF12LikeNative(page, nativeRun, stem, what, messages) {
+  await page.keyboard.press('F12', { delay: 80 });
+  const shot = await page.waitForFunction(() => {
+    const files = window.zx81.readFiles();
+    const name = Object.keys(files).find((n) => /^zx81-.*\.png$/.test(n));
+    return name ? Array.from(files[name]) : null;
+  }, null, { timeout: 20000 });
+  const bytes = Uint8Array.from(await shot.jsonValue());
+  const expected = await nativeRun;
+  if (!Buffer.from(bytes).equals(Buffer.from(expected['s.png']))) {
+    fs.writeFileSync(path.join(webDir, `${stem}-page.png`), bytes);
+    fs.writeFileSync(path.join(webDir, `${stem}-native.png`), expected['s.png']);
+  }
+  assert.ok(Buffer.from(bytes).equals(Buffer.from(expected['s.png'])),
+            `${what} (both pictures are in ${webDir}/${stem}-*.png)\n` + messages.join('\n'));
+}
+
 test('keys typed into the window form reach the ZX81 and its answer is on the screen', async (t) => {
   if (inputsMissing(t, null)) return;
   // The window at the ZX81's own speed; its F12 picture against the native headless one's,
@@ -207,22 +227,8 @@ test('keys typed into the window form reach the ZX81 and its answer is on the sc
     };
     for (const key of ['p', '2', 'Shift+k', '2', 'Enter']) await type(key);  // SHIFT+K is +
     await page.waitForTimeout(1500);
-    await page.keyboard.press('F12', { delay: 80 });
-    const shot = await page.waitForFunction(() => {
-      const files = window.zx81.readFiles();
-      const name = Object.keys(files).find((n) => /^zx81-.*\.png$/.test(n));
-      return name ? Array.from(files[name]) : null;
-    }, null, { timeout: 20000 });
-    const bytes = Uint8Array.from(await shot.jsonValue());
-    const expected = await nativeRun;
-    if (!Buffer.from(bytes).equals(Buffer.from(expected['s.png']))) {
-      // Both pictures stay for a look.
-      fs.writeFileSync(path.join(webDir, 'window-test-page.png'), bytes);
-      fs.writeFileSync(path.join(webDir, 'window-test-native.png'), expected['s.png']);
-    }
-    assert.ok(Buffer.from(bytes).equals(Buffer.from(expected['s.png'])),
-              'the window shows something else than the native PRINT 2+2 (both pictures are in ' +
-              `${webDir}/window-test-*.png)\n` + messages.join('\n'));
+    await expectF12LikeNative(page, nativeRun, 'window-test',
+                              'the window shows something else than the native PRINT 2+2', messages);
   } finally {
     await page.close();
   }
@@ -250,21 +256,8 @@ test('text pasted into the window form is entered as the native window enters it
     await clipboard('r\n');
     await page.locator('#paste').click();
     await page.waitForTimeout(3000);
-    await page.keyboard.press('F12', { delay: 80 });
-    const shot = await page.waitForFunction(() => {
-      const files = window.zx81.readFiles();
-      const name = Object.keys(files).find((n) => /^zx81-.*\.png$/.test(n));
-      return name ? Array.from(files[name]) : null;
-    }, null, { timeout: 20000 });
-    const bytes = Uint8Array.from(await shot.jsonValue());
-    const expected = await nativeRun;
-    if (!Buffer.from(bytes).equals(Buffer.from(expected['s.png']))) {
-      fs.writeFileSync(path.join(webDir, 'paste-test-page.png'), bytes);
-      fs.writeFileSync(path.join(webDir, 'paste-test-native.png'), expected['s.png']);
-    }
-    assert.ok(Buffer.from(bytes).equals(Buffer.from(expected['s.png'])),
-              'the pasted PRINT 2+2 did not run to the native picture (both are in ' +
-              `${webDir}/paste-test-*.png)\n` + messages.join('\n'));
+    await expectF12LikeNative(page, nativeRun, 'paste-test',
+                              'the pasted PRINT 2+2 did not run to the native picture', messages);
   } finally {
     await context.close();
   }
